@@ -1,0 +1,321 @@
+#include "MarvestaProcessor.h"
+
+#include <cmath>
+
+#include "MarvestaParameters.h"
+
+namespace
+{
+    constexpr float switchThreshold = 0.5f;
+
+    // The look-ahead the limiter uses at a sample rate: 1.5 ms, rounded.
+    int lookaheadForSampleRate (double sampleRate)
+    {
+        if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+            return 0;
+        return (int) std::lround (sampleRate * 0.0015);
+    }
+
+    int rampSteps (double sampleRate, double seconds)
+    {
+        if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+            return 0;
+        return (int) std::floor (seconds * sampleRate);
+    }
+
+    // Resizes only when the size changes: a new size reallocates and clears,
+    // the same size keeps the buffer and its contents.
+    void sizeBuffer (juce::AudioBuffer<float>& buffer, int channels, int samples)
+    {
+        if (buffer.getNumChannels() != channels || buffer.getNumSamples() != samples)
+        {
+            buffer.setSize (channels, samples, false, false, false);
+            buffer.clear();
+        }
+    }
+
+    float matchGainForDifference (float differenceDb)
+    {
+        const float g = std::min (differenceDb, 0.0f);
+        return g > -100.0f ? std::pow (10.0f, g * 0.05f) : 0.0f;
+    }
+
+    // A stored value that is not a finite number would put NaN or infinity
+    // into a parameter and from there into the audio. Such an entry takes the
+    // parameter's present value instead, so that parameter stays as it is.
+    void replaceNonFiniteParameterValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
+    {
+        static const juce::Identifier paramType ("PARAM"), idId ("id"), valueId ("value");
+        for (int i = tree.getNumChildren(); --i >= 0;)
+        {
+            auto child = tree.getChild (i);
+            if (! child.hasType (paramType) || ! child.hasProperty (valueId))
+                continue;
+            const auto value = static_cast<double> (child.getProperty (valueId));
+            if (std::isfinite (value) && std::isfinite (static_cast<float> (value)))
+                continue;
+            if (const auto* current = parameters.getRawParameterValue (child.getProperty (idId).toString()))
+                child.setProperty (valueId, current->load(), nullptr);
+            else
+                child.removeProperty (valueId, nullptr);
+        }
+    }
+}
+
+MarvestaProcessor::MarvestaProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "MARVESTA", marvesta::buildParameterLayout())
+{
+}
+
+MarvestaProcessor::~MarvestaProcessor()
+{
+    cancelPendingUpdate();
+}
+
+const juce::String MarvestaProcessor::getName() const { return "MARVESTA"; }
+
+void MarvestaProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    lookaheadSamples = lookaheadForSampleRate (sampleRate);
+
+    matchGain.reset (rampSteps (sampleRate, 0.05));
+    matchGain.setCurrentAndTargetValue (matchGain.getTargetValue());
+
+    updateLimiterParameters();
+
+    {
+        const float g = std::min (-lastGain, 0.0f);
+        matchGain.setCurrentAndTargetValue (g > -100.0f ? std::pow (10.0f, g / 20.0f) : 0.0f);
+    }
+
+    const int blockSamples = std::max (1, maximumExpectedSamplesPerBlock);
+    sizeBuffer (scratchBuffer, 2, blockSamples);
+    sizeBuffer (monoBuffer, 2, blockSamples);
+
+    sizeBuffer (dryDelayBuffer, 2, lookaheadSamples + 11);
+    dryDelayBuffer.clear();
+    dryWritePos = 0;
+
+    sizeBuffer (dryBuffer, 2, blockSamples);
+
+    bypassMix.reset (rampSteps (sampleRate, 0.01));
+    bypassMix.setCurrentAndTargetValue (isRawOn (marvesta::ids::bypass) ? 0.0f : 1.0f);
+
+    // JUCE tells the host only when the value differs from the one it has.
+    setLatencySamples (lookaheadSamples + 10);
+}
+
+void MarvestaProcessor::releaseResources() {}
+
+void MarvestaProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    processStereo (buffer, &MarvestaProcessor::processStereoBlock);
+}
+
+void MarvestaProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    processStereo (buffer, &MarvestaProcessor::processStereoBlockBypassed);
+}
+
+void MarvestaProcessor::processStereo (juce::AudioBuffer<float>& buffer, BlockCallback callback)
+{
+    const int n = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    if (n <= 0 || channels <= 0)
+        return;
+
+    // Before the first prepare there is no ring and no scratch space: the
+    // audio passes through untouched.
+    if (dryDelayBuffer.getNumSamples() == 0 || dryBuffer.getNumSamples() == 0)
+        return;
+
+    if (channels >= 2)
+    {
+        (this->*callback) (buffer.getWritePointer (0), buffer.getWritePointer (1), n);
+        return;
+    }
+
+    float* mono = buffer.getWritePointer (0);
+    const int k = std::max (1, monoBuffer.getNumSamples());
+    float* left = monoBuffer.getWritePointer (0);
+    float* right = monoBuffer.getWritePointer (1);
+    for (int p = 0; p < n; p += k)
+    {
+        const int m = std::min (n - p, k);
+        std::copy (mono + p, mono + p + m, left);
+        std::copy (mono + p, mono + p + m, right);
+        (this->*callback) (left, right, m);
+        std::copy (left, left + m, mono + p);
+    }
+}
+
+void MarvestaProcessor::processStereoBlock (float* left, float* right, int numSamples)
+{
+    updateLimiterParameters();
+
+    bypassMix.setTargetValue (isRawOn (marvesta::ids::bypass) ? 0.0f : 1.0f);
+
+    const int chunk = std::max (1, std::min (dryBuffer.getNumSamples(), scratchBuffer.getNumSamples()));
+    float* dryL = dryBuffer.getWritePointer (0);
+    float* dryR = dryBuffer.getWritePointer (1);
+
+    for (int p = 0; p < numSamples; p += chunk)
+    {
+        const int m = std::min (numSamples - p, chunk);
+        float* lp = left + p;
+        float* rp = right + p;
+        processDryDelay (lp, rp, dryL, dryR, m);
+
+        // Until the limiter chain runs here, the processed signal is the
+        // input aligned to the reported latency.
+        std::copy (dryL, dryL + m, lp);
+        std::copy (dryR, dryR + m, rp);
+        matchGain.skip (m);
+        bypassMix.skip (m);
+    }
+
+    updateGrDisplay (1.0, numSamples);
+}
+
+void MarvestaProcessor::processStereoBlockBypassed (float* left, float* right, int numSamples)
+{
+    updateLimiterParameters();
+
+    const int chunk = std::max (1, std::min (scratchBuffer.getNumSamples(), dryBuffer.getNumSamples()));
+    float* dryL = dryBuffer.getWritePointer (0);
+    float* dryR = dryBuffer.getWritePointer (1);
+
+    for (int p = 0; p < numSamples; p += chunk)
+    {
+        const int m = std::min (numSamples - p, chunk);
+        float* lp = left + p;
+        float* rp = right + p;
+        processDryDelay (lp, rp, dryL, dryR, m);
+        std::copy (dryL, dryL + m, lp);
+        std::copy (dryR, dryR + m, rp);
+    }
+
+    bypassMix.setCurrentAndTargetValue (0.0f);
+}
+
+void MarvestaProcessor::updateLimiterParameters()
+{
+    const float gain = rawValue (marvesta::ids::gain);
+    const float ceiling = rawValue (marvesta::ids::ceiling);
+    const float weight = rawValue (marvesta::ids::weight);
+    const float release = rawValue (marvesta::ids::release);
+
+    // Exact comparison on purpose: any change, and a NaN on either side,
+    // counts as a change.
+    if (! (gain == lastGain && ceiling == lastCeiling && weight == lastWeight && release == lastRelease))
+    {
+        lastGain = gain;
+        lastCeiling = ceiling;
+        lastWeight = weight;
+        lastRelease = release;
+    }
+}
+
+void MarvestaProcessor::processDryDelay (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
+{
+    const int size = dryDelayBuffer.getNumSamples();
+    float* ringL = dryDelayBuffer.getWritePointer (0);
+    float* ringR = dryDelayBuffer.getWritePointer (1);
+    int w = dryWritePos;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        ringL[w] = inL[i];
+        ringR[w] = inR[i];
+        int r = w + 1 - size;
+        if (r < 0)
+            r += size;
+        outL[i] = ringL[r];
+        outR[i] = ringR[r];
+        w = (w + 1) % size;
+    }
+
+    dryWritePos = w;
+}
+
+void MarvestaProcessor::updateGrDisplay (double minGain, int numSamples)
+{
+    const float now = (float) (-20.0 * std::log10 (std::max (1.0e-12, minGain)));
+    const float fallen = grDisplayDb - (float) numSamples * 20.0f / (float) std::max (getSampleRate(), 1.0);
+    grDisplayDb = std::max (0.0f, std::max (fallen, now));
+}
+
+bool MarvestaProcessor::isRawOn (const char* parameterId) const
+{
+    return rawValue (parameterId) > switchThreshold;
+}
+
+float MarvestaProcessor::rawValue (const char* parameterId) const
+{
+    const auto* value = parameters.getRawParameterValue (parameterId);
+    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+}
+
+double MarvestaProcessor::getTailLengthSeconds() const { return 0.0; }
+bool MarvestaProcessor::acceptsMidi() const { return false; }
+bool MarvestaProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorParameter* MarvestaProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (marvesta::ids::bypass);
+}
+
+juce::AudioProcessorEditor* MarvestaProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool MarvestaProcessor::hasEditor() const { return true; }
+
+int MarvestaProcessor::getNumPrograms() { return 1; }
+int MarvestaProcessor::getCurrentProgram() { return 0; }
+void MarvestaProcessor::setCurrentProgram (int) {}
+const juce::String MarvestaProcessor::getProgramName (int) { return {}; }
+void MarvestaProcessor::changeProgramName (int, const juce::String&) {}
+
+void MarvestaProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void MarvestaProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    replaceNonFiniteParameterValues (tree, parameters);
+    parameters.replaceState (tree);
+}
+
+bool MarvestaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& in = layouts.getMainInputChannelSet();
+    const auto& out = layouts.getMainOutputChannelSet();
+    if (in != out)
+        return false;
+    return in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
+}
+
+void MarvestaProcessor::handleAsyncUpdate() {}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MarvestaProcessor();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// The few operating-system services the plug-in needs beyond JUCE. Each has
+// the Windows call the product ships with and a POSIX equivalent, so the code
+// above this layer never branches on the platform.
+namespace marvesta::platform
+{
+    // The per-user application-data folder (Windows: CSIDL_APPDATA; elsewhere
+    // the same folder JUCE uses, ~/.config). Empty when it cannot be found.
+    std::string userApplicationDataFolder();
+
+    // True when a file or folder exists at the path.
+    bool pathExists (const std::string& path);
+
+    // Fills the buffer from the system's cryptographic random generator.
+    // Returns false when the generator fails.
+    bool fillRandomBytes (void* buffer, std::size_t numBytes);
+
+    // Replaces the random generator (tests inject failures through this); an
+    // empty function restores the system generator.
+    using RandomSource = std::function<bool (void*, std::size_t)>;
+    void setRandomSourceForTesting (RandomSource source);
+
+    // A monotonic clock in milliseconds with sub-millisecond resolution.
+    double highResolutionMilliseconds();
+
+    // Gives up the rest of the time slice (a zero-length sleep).
+    void yieldThread();
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include "MarvestaParameters.h"
+#include "MarvestaProcessor.h"
+#include "ProcessorInspector.h"
+
+namespace
+{
+struct ParameterRow
+{
+    const char* id;
+    const char* name;
+    enum Kind { choice, real, boolean } kind;
+    float minimum, maximum, step, defaultValue;
+    const char* label;
+};
+
+const ParameterRow parameterTable[] = {
+    { "mode",       "MODE",    ParameterRow::choice,  0.0f,   1.0f,   1.0f,   1.0f,  "" },
+    { "gain",       "GAIN",    ParameterRow::real,  -12.0f,  24.0f,   0.1f,   0.0f,  "dB" },
+    { "ceiling",    "CEILING", ParameterRow::real,   -3.0f,   0.0f,   0.1f,  -1.0f,  "dBTP" },
+    { "weight",     "WEIGHT",  ParameterRow::real,    0.0f, 100.0f,   1.0f,  50.0f,  "" },
+    { "release",    "RELEASE", ParameterRow::real,    0.0f, 100.0f,   1.0f,  50.0f,  "" },
+    { "targetLufs", "TARGET",  ParameterRow::real,  -20.0f,  -6.0f,   0.1f, -14.0f,  "LUFS" },
+    { "targetGr",   "AMOUNT",  ParameterRow::real,    1.0f,  10.0f,   0.1f,   3.0f,  "dB" },
+    { "delta",      "DELTA",   ParameterRow::boolean, 0.0f,   1.0f,   1.0f,   0.0f,  "" },
+    { "matchLevel", "MATCH",   ParameterRow::boolean, 0.0f,   1.0f,   1.0f,   0.0f,  "" },
+    { "bypass",     "BYPASS",  ParameterRow::boolean, 0.0f,   1.0f,   1.0f,   0.0f,  "" },
+};
+
+struct LatencyCounter : juce::AudioProcessorListener
+{
+    int latencyChanges = 0;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            ++latencyChanges;
+    }
+};
+}
+
+TEST (Processor, ExposesTheTenParametersInOrderWithTheirRangesAndDefaults)
+{
+    MarvestaProcessor processor;
+    const auto& params = processor.getParameters();
+    ASSERT_EQ (params.size(), 10);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto& row = parameterTable[i];
+        SCOPED_TRACE (row.id);
+        auto* withId = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->getParameterID(), row.id);
+        EXPECT_EQ (withId->getVersionHint(), 1);
+        EXPECT_EQ (withId->getName (100), row.name);
+        EXPECT_EQ (withId->getLabel(), row.label);
+
+        const auto& range = withId->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, row.minimum);
+        EXPECT_FLOAT_EQ (range.end, row.maximum);
+        EXPECT_FLOAT_EQ (range.skew, 1.0f);
+        EXPECT_FALSE (range.symmetricSkew);
+        EXPECT_FLOAT_EQ (withId->convertFrom0to1 (withId->getDefaultValue()), row.defaultValue);
+        EXPECT_FLOAT_EQ (rawParameter (processor, row.id), row.defaultValue);
+
+        switch (row.kind)
+        {
+            case ParameterRow::choice:
+            {
+                auto* c = dynamic_cast<juce::AudioParameterChoice*> (withId);
+                ASSERT_NE (c, nullptr);
+                EXPECT_EQ (c->choices, (juce::StringArray { "MIX", "MASTER" }));
+                break;
+            }
+            case ParameterRow::real:
+                ASSERT_NE (dynamic_cast<juce::AudioParameterFloat*> (withId), nullptr);
+                EXPECT_FLOAT_EQ (range.interval, row.step);
+                break;
+            case ParameterRow::boolean:
+                ASSERT_NE (dynamic_cast<juce::AudioParameterBool*> (withId), nullptr);
+                break;
+        }
+    }
+}
+
+TEST (Processor, FloatParametersSnapToTheirStep)
+{
+    MarvestaProcessor processor;
+    setParameter (processor, "gain", 3.33f);
+    EXPECT_NEAR (rawParameter (processor, "gain"), 3.3f, 1.0e-5f);
+    setParameter (processor, "weight", 49.6f);
+    EXPECT_FLOAT_EQ (rawParameter (processor, "weight"), 50.0f);
+    setParameter (processor, "ceiling", 5.0f);
+    EXPECT_FLOAT_EQ (rawParameter (processor, "ceiling"), 0.0f);
+}
+
+TEST (Processor, IdentityAndFixedAnswers)
+{
+    MarvestaProcessor processor;
+    EXPECT_EQ (processor.getName(), "MARVESTA");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), juce::String());
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBus (true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (processor.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (processor.getBus (true, 0)->isEnabled());
+}
+
+TEST (Processor, BypassParameterIsTheHostVisibleBypass)
+{
+    MarvestaProcessor processor;
+    auto* bypass = processor.getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass, processor.getParameters()[9]);
+    EXPECT_EQ (bypass, processor.parameters.getParameter ("bypass"));
+}
+
+TEST (Processor, AcceptsOnlyEqualMonoOrStereoLayouts)
+{
+    using S = juce::AudioChannelSet;
+    struct Case { S in, out; bool accepted; };
+    const Case cases[] = {
+        { S::mono(), S::mono(), true },
+        { S::stereo(), S::stereo(), true },
+        { S::mono(), S::stereo(), false },
+        { S::stereo(), S::mono(), false },
+        { S::createLCR(), S::createLCR(), false },
+        { S::quadraphonic(), S::quadraphonic(), false },
+        { S::create5point1(), S::create5point1(), false },
+        { S::disabled(), S::disabled(), false },
+        { S::disabled(), S::stereo(), false },
+    };
+
+    MarvestaProcessor processor;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((c.in.getDescription() + " / " + c.out.getDescription()).toStdString());
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted);
+    }
+}
+
+TEST (Processor, PrepareSetsLatencyRingAndRamps)
+{
+    struct Row { double rate; int lookahead, latency, ring, matchSteps, bypassSteps; };
+    const Row rows[] = {
+        { 44100.0, 66, 76, 77, 2205, 441 },
+        { 48000.0, 72, 82, 83, 2400, 480 },
+        { 88200.0, 132, 142, 143, 4410, 882 },
+        { 96000.0, 144, 154, 155, 4800, 960 },
+        { 192000.0, 288, 298, 299, 9600, 1920 },
+        { 0.0, 0, 10, 11, 0, 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.rate);
+        MarvestaProcessor processor;
+        MarvestaProcessorInspector inspect (processor);
+        processor.prepareToPlay (row.rate, 512);
+        EXPECT_EQ (processor.getLookaheadSamples(), row.lookahead);
+        EXPECT_EQ (processor.getLatencySamples(), row.latency);
+        EXPECT_EQ (inspect.dryDelayBuffer().getNumSamples(), row.ring);
+        EXPECT_EQ (inspect.dryDelayBuffer().getNumChannels(), 2);
+        EXPECT_EQ (inspect.dryWritePos(), 0);
+        EXPECT_EQ (inspect.matchRampSteps(), row.matchSteps);
+        EXPECT_EQ (inspect.bypassRampSteps(), row.bypassSteps);
+    }
+}
+
+TEST (Processor, HostHearsOfTheLatencyOnlyWhenItChanges)
+{
+    MarvestaProcessor processor;
+    LatencyCounter counter;
+    processor.addListener (&counter);
+    processor.prepareToPlay (48000.0, 512);
+    processor.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (counter.latencyChanges, 1);
+    processor.prepareToPlay (96000.0, 256);
+    EXPECT_EQ (counter.latencyChanges, 2);
+    processor.removeListener (&counter);
+}
+
+TEST (Processor, PrepareStartsMatchFromTheGainCompensationWithoutARamp)
+{
+    struct Row { float gain, expected; };
+    const Row rows[] = { { 6.0f, std::pow (10.0f, -6.0f / 20.0f) }, { -6.0f, 1.0f }, { 0.0f, 1.0f }, { 24.0f, std::pow (10.0f, -24.0f / 20.0f) } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.gain);
+        MarvestaProcessor processor;
+        MarvestaProcessorInspector inspect (processor);
+        setParameter (processor, "gain", row.gain);
+        processor.prepareToPlay (48000.0, 512);
+        EXPECT_NEAR (inspect.matchGainCurrent(), row.expected, 1.0e-6f);
+        EXPECT_FALSE (inspect.matchGainSmoothing());
+        EXPECT_FLOAT_EQ (inspect.lastGain(), row.gain);
+    }
+}
+
+TEST (Processor, PrepareJumpsBypassToTheCurrentSwitch)
+{
+    for (const bool on : { false, true })
+    {
+        MarvestaProcessor processor;
+        MarvestaProcessorInspector inspect (processor);
+        setParameter (processor, "bypass", on ? 1.0f : 0.0f);
+        processor.prepareToPlay (44100.0, 64);
+        EXPECT_FLOAT_EQ (inspect.bypassMixCurrent(), on ? 0.0f : 1.0f);
+        EXPECT_FALSE (inspect.bypassMixSmoothing());
+    }
+}
+
+TEST (Processor, BuffersAreSizedForTheLargestBlockAndAtLeastOneSample)
+{
+    struct Row { int block, expected; };
+    for (const auto row : { Row { 0, 1 }, Row { 1, 1 }, Row { -5, 1 }, Row { 480, 480 }, Row { 4096, 4096 } })
+    {
+        SCOPED_TRACE (row.block);
+        MarvestaProcessor processor;
+        MarvestaProcessorInspector inspect (processor);
+        processor.prepareToPlay (48000.0, row.block);
+        for (const auto* buffer : { &inspect.scratchBuffer(), &inspect.monoBuffer(), &inspect.dryBuffer() })
+        {
+            EXPECT_EQ (buffer->getNumChannels(), 2);
+            EXPECT_EQ (buffer->getNumSamples(), row.expected);
+        }
+    }
+}
+
+TEST (Processor, RepeatedPrepareClearsAndRewindsTheDryRing)
+{
+    MarvestaProcessor processor;
+    MarvestaProcessorInspector inspect (processor);
+    processor.prepareToPlay (48000.0, 64);
+
+    juce::AudioBuffer<float> audio (2, 50);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 50; ++i)
+        audio.setSample (0, i, 1.0f), audio.setSample (1, i, -1.0f);
+    processor.processBlock (audio, midi);
+    EXPECT_NE (inspect.dryWritePos(), 0);
+
+    processor.prepareToPlay (48000.0, 64);
+    EXPECT_EQ (inspect.dryWritePos(), 0);
+    EXPECT_EQ (inspect.dryDelayBuffer().getMagnitude (0, inspect.dryDelayBuffer().getNumSamples()), 0.0f);
+}

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+
+#include "MarvestaProcessor.h"
+#include "ProcessorInspector.h"
+
+namespace
+{
+const char* const allIds[] = { "mode", "gain", "ceiling", "weight", "release",
+                               "targetLufs", "targetGr", "delta", "matchLevel", "bypass" };
+
+juce::MemoryBlock stateOf (MarvestaProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+std::map<std::string, float> valuesOf (MarvestaProcessor& p)
+{
+    std::map<std::string, float> values;
+    for (const auto* id : allIds)
+        values[id] = rawParameter (p, id);
+    return values;
+}
+
+void setEveryParameter (MarvestaProcessor& p)
+{
+    setParameter (p, "mode", 0.0f);
+    setParameter (p, "gain", 7.5f);
+    setParameter (p, "ceiling", -0.3f);
+    setParameter (p, "weight", 12.0f);
+    setParameter (p, "release", 88.0f);
+    setParameter (p, "targetLufs", -9.0f);
+    setParameter (p, "targetGr", 6.4f);
+    setParameter (p, "delta", 1.0f);
+    setParameter (p, "matchLevel", 1.0f);
+    setParameter (p, "bypass", 1.0f);
+}
+
+juce::MemoryBlock blockWithText (const juce::String& xmlText, std::optional<juce::uint32> lengthField = {})
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    const auto utf8 = xmlText.toUTF8();
+    const auto n = (int) utf8.sizeInBytes() - 1;
+    out.writeInt ((int) lengthField.value_or ((juce::uint32) n));
+    out.write (utf8.getAddress(), (size_t) n);
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::String textOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+}
+}
+
+TEST (State, FreshStateRoundTripsToDefaults)
+{
+    MarvestaProcessor first, second;
+    const auto defaults = valuesOf (first);
+    second.setStateInformation (stateOf (first).getData(), (int) stateOf (first).getSize());
+    EXPECT_EQ (valuesOf (second), defaults);
+    EXPECT_FLOAT_EQ (defaults.at ("gain"), 0.0f);
+    EXPECT_FLOAT_EQ (defaults.at ("mode"), 1.0f);
+}
+
+TEST (State, EveryParameterIsRestoredIncludingGainAndSwitches)
+{
+    MarvestaProcessor first, second;
+    setEveryParameter (first);
+    const auto block = stateOf (first);
+    second.setStateInformation (block.getData(), (int) block.getSize());
+
+    const auto expected = valuesOf (first);
+    EXPECT_EQ (valuesOf (second), expected);
+    EXPECT_FLOAT_EQ (expected.at ("gain"), 7.5f);
+    EXPECT_FLOAT_EQ (expected.at ("bypass"), 1.0f);
+    EXPECT_FLOAT_EQ (expected.at ("ceiling"), -0.3f);
+}
+
+TEST (State, BlockLayoutIsMagicLengthOneLineXmlAndTerminator)
+{
+    MarvestaProcessor processor;
+    const auto block = stateOf (processor);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = textOf (block);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MARVESTA"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    // A tree that was never loaded lists its parameters sorted by ID.
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    juce::StringArray order;
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_TRUE (child->hasTagName ("PARAM"));
+        EXPECT_EQ (child->getAttributeName (0), "id");
+        EXPECT_EQ (child->getAttributeName (1), "value");
+        order.add (child->getStringAttribute ("id"));
+    }
+    EXPECT_EQ (order, (juce::StringArray { "bypass", "ceiling", "delta", "gain", "matchLevel", "mode",
+                                           "release", "targetGr", "targetLufs", "weight" }));
+}
+
+TEST (State, GetStateReplacesTheWholeMemoryBlock)
+{
+    MarvestaProcessor processor;
+    juce::MemoryBlock block (100000, true);
+    processor.getStateInformation (block);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (block.getData()), 0x21324356u);
+    EXPECT_LT (block.getSize(), 2000u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt ((const char*) block.getData() + 4), (juce::uint32) block.getSize() - 9);
+}
+
+TEST (State, AcceptanceTests)
+{
+    MarvestaProcessor source;
+    setEveryParameter (source);
+    const auto good = stateOf (source);
+    const auto goodText = textOf (good);
+
+    auto withMagic = [] (juce::MemoryBlock b, juce::uint32 magic) { std::memcpy (b.getData(), &magic, 4); return b; };
+    auto truncated = [] (const juce::MemoryBlock& b, size_t size) { return juce::MemoryBlock (b.getData(), size); };
+
+    juce::String lowerRoot = goodText.replace ("<MARVESTA", "<marvesta").replace ("</MARVESTA>", "</marvesta>");
+    juce::String otherRoot = goodText.replace ("<MARVESTA", "<OTHERPLUG").replace ("</MARVESTA>", "</OTHERPLUG>");
+
+    struct Case { const char* name; juce::MemoryBlock block; bool accepted; };
+    const Case cases[] = {
+        { "valid block", good, true },
+        { "only the magic and a length", truncated (good, 8), false },
+        { "empty", juce::MemoryBlock(), false },
+        { "wrong magic", withMagic (good, 0x21324357u), false },
+        { "length 0", blockWithText (goodText, 0), false },
+        { "length with the top bit set", blockWithText (goodText, 0x80000100u), false },
+        { "length larger than the data", blockWithText (goodText, 0x7fffff00), true },
+        { "text that is not XML", blockWithText ("not xml at all <<<"), false },
+        { "root tag in lower case", blockWithText (lowerRoot), true },
+        { "another product's root", blockWithText (otherRoot), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MarvestaProcessor target;
+        const auto before = valuesOf (target);
+        target.setStateInformation (c.block.getData(), (int) c.block.getSize());
+        EXPECT_EQ (valuesOf (target), c.accepted ? valuesOf (source) : before);
+    }
+}
+
+TEST (State, CurrentPresetPropertiesTravelWithTheBlock)
+{
+    MarvestaProcessor source;
+    source.parameters.state.setProperty ("qsPresetFile", "/tmp/gone/Deleted Preset.mrvspreset", nullptr);
+    const auto block = stateOf (source);
+    EXPECT_TRUE (textOf (block).contains ("qsPresetFile=\"/tmp/gone/Deleted Preset.mrvspreset\""));
+
+    MarvestaProcessor target;
+    target.parameters.state.setProperty ("qsPresetFactory", 4, nullptr);
+    target.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (target.parameters.state.getProperty ("qsPresetFile").toString(), "/tmp/gone/Deleted Preset.mrvspreset");
+    EXPECT_FALSE (target.parameters.state.hasProperty ("qsPresetFactory"));
+
+    // A block that names no preset leaves none current.
+    MarvestaProcessor plain;
+    const auto plainBlock = stateOf (plain);
+    target.setStateInformation (plainBlock.getData(), (int) plainBlock.getSize());
+    EXPECT_FALSE (target.parameters.state.hasProperty ("qsPresetFile"));
+    EXPECT_FALSE (target.parameters.state.hasProperty ("qsPresetFactory"));
+}
+
+TEST (State, UnknownContentSurvivesALoadAndIsWrittenAgain)
+{
+    MarvestaProcessor source;
+    auto text = textOf (stateOf (source)).replace ("<MARVESTA", "<MARVESTA futureSetting=\"7\"")
+                    .replace ("</MARVESTA>", "<EXTRA note=\"kept\"/></MARVESTA>");
+    const auto block = blockWithText (text);
+
+    MarvestaProcessor target;
+    target.setStateInformation (block.getData(), (int) block.getSize());
+    const auto again = textOf (stateOf (target));
+    EXPECT_TRUE (again.contains ("futureSetting=\"7\""));
+    EXPECT_TRUE (again.contains ("<EXTRA note=\"kept\"/>"));
+}
+
+TEST (State, ParametersAreFoundByIdNotPosition)
+{
+    const auto text = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MARVESTA>"
+                                    "<PARAM id=\"weight\" value=\"20\"/><PARAM id=\"gain\" value=\"-3.5\"/></MARVESTA>");
+    const auto block = blockWithText (text);
+    MarvestaProcessor target;
+    target.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (rawParameter (target, "weight"), 20.0f);
+    EXPECT_FLOAT_EQ (rawParameter (target, "gain"), -3.5f);
+    EXPECT_FLOAT_EQ (rawParameter (target, "ceiling"), -1.0f);
+}
+
+TEST (State, ValuesThatAreNotFiniteNumbersLeaveTheirParameterAlone)
+{
+    const auto text = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MARVESTA>"
+                                    "<PARAM id=\"gain\" value=\"1e999\"/><PARAM id=\"ceiling\" value=\"-1e999\"/>"
+                                    "<PARAM id=\"weight\" value=\"nan\"/><PARAM id=\"release\" value=\"70\"/></MARVESTA>");
+    const auto block = blockWithText (text);
+    MarvestaProcessor target;
+    setParameter (target, "gain", 4.0f);
+    target.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (rawParameter (target, "gain"), 4.0f);
+    EXPECT_FLOAT_EQ (rawParameter (target, "ceiling"), -1.0f);
+    EXPECT_TRUE (std::isfinite (rawParameter (target, "weight")));
+    EXPECT_FLOAT_EQ (rawParameter (target, "release"), 70.0f);
+}
+
+// Damaged blocks from a host: truncations, bit flips, inserted and deleted
+// bytes, oversized and random blocks. None may crash, and every parameter must
+// stay a legal value; a block with a broken header must change nothing.
+TEST (State, DamagedBlocksNeverCrashOrLeaveIllegalValues)
+{
+    MarvestaProcessor source;
+    setEveryParameter (source);
+    const auto good = stateOf (source);
+    const auto* goodBytes = static_cast<const juce::uint8*> (good.getData());
+
+    std::mt19937 random (20261215u);
+    auto pick = [&random] (int n) { return (int) (random() % (juce::uint32) std::max (1, n)); };
+
+    MarvestaProcessor target;
+    int tried = 0;
+    constexpr int iterations = 20000;
+
+    for (int i = 0; i < iterations; ++i)
+    {
+        std::vector<juce::uint8> bytes (goodBytes, goodBytes + good.getSize());
+        switch (i % 6)
+        {
+            case 0: bytes.resize ((size_t) pick ((int) bytes.size())); break;
+            case 1:
+                for (int flips = 1 + pick (8); --flips >= 0;)
+                    bytes[(size_t) pick ((int) bytes.size())] ^= (juce::uint8) (1u << pick (8));
+                break;
+            case 2:
+                for (int edits = 1 + pick (4); --edits >= 0;)
+                    bytes.insert (bytes.begin() + pick ((int) bytes.size()), (juce::uint8) pick (256));
+                break;
+            case 3:
+                for (int edits = 1 + pick (4); --edits >= 0 && bytes.size() > 1;)
+                    bytes.erase (bytes.begin() + pick ((int) bytes.size()));
+                break;
+            case 4:
+                for (int extra = 1000 + pick (100000); --extra >= 0;)
+                    bytes.push_back ((juce::uint8) pick (256));
+                break;
+            case 5:
+                bytes.assign ((size_t) pick (2000), 0);
+                for (auto& b : bytes)
+                    b = (juce::uint8) pick (256);
+                if (bytes.size() >= 8 && pick (2) == 0)
+                    std::memcpy (bytes.data(), goodBytes, 8);
+                break;
+        }
+
+        const bool brokenHeader = bytes.size() <= 8 || std::memcmp (bytes.data(), goodBytes, 4) != 0;
+        const auto before = valuesOf (target);
+        target.setStateInformation (bytes.data(), (int) bytes.size());
+        ++tried;
+
+        const auto after = valuesOf (target);
+        if (brokenHeader)
+        {
+            ASSERT_EQ (after, before) << "input " << i;
+        }
+
+        for (const auto* id : allIds)
+        {
+            auto* p = dynamic_cast<juce::RangedAudioParameter*> (target.parameters.getParameter (id));
+            const float v = after.at (id);
+            ASSERT_TRUE (std::isfinite (v)) << id << " input " << i;
+            ASSERT_GE (v, p->getNormalisableRange().start) << id;
+            ASSERT_LE (v, p->getNormalisableRange().end) << id;
+        }
+    }
+
+    // The processor still saves and restores after all of that.
+    const auto block = stateOf (target);
+    MarvestaProcessor check;
+    check.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (valuesOf (check), valuesOf (target));
+    RecordProperty ("inputsTried", tried);
+    std::cout << "[ state fuzz ] " << tried << " damaged blocks tried\n";
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "host/PluginHost.h"
+#include "host/TestSignal.h"
+
+namespace
+{
+std::unique_ptr<PluginHost> loadBundle()
+{
+    juce::String error;
+    auto host = PluginHost::load (juce::File (MARVESTA_BUNDLE_PATH), error);
+    EXPECT_NE (host, nullptr) << error;
+    return host;
+}
+
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    const char* minimum;
+    const char* maximum;
+    const char* defaultText;
+    const char* label;
+    bool isBoolean;
+};
+
+// The texts are the plug-in's own value texts, read back through VST3.
+const ExpectedParameter expectedParameters[] = {
+    { "mode", "MODE", "MIX", "MASTER", "MASTER", "", false },
+    { "gain", "GAIN", "-12.0", "24.0", "0.0", "dB", false },
+    { "ceiling", "CEILING", "-3.0", "0.0", "-1.0", "dBTP", false },
+    { "weight", "WEIGHT", "0", "100", "50", "", false },
+    { "release", "RELEASE", "0", "100", "50", "", false },
+    { "targetLufs", "TARGET", "-20.0", "-6.0", "-14.0", "LUFS", false },
+    { "targetGr", "AMOUNT", "1.0", "10.0", "3.0", "dB", false },
+    { "delta", "DELTA", "Off", "On", "Off", "", true },
+    { "matchLevel", "MATCH", "Off", "On", "Off", "", true },
+    { "bypass", "BYPASS", "Off", "On", "Off", "", true },
+};
+}
+
+TEST (Bundle, ReportsItsIdentity)
+{
+    auto host = loadBundle();
+    ASSERT_NE (host, nullptr);
+    const auto& d = host->getDescription();
+    EXPECT_EQ (d.name, "MARVESTA");
+    EXPECT_EQ (d.manufacturerName, "Quillsong Varno");
+    EXPECT_EQ (d.version, "1.0.0");
+    EXPECT_EQ (d.category, "Fx");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (host->getInstance().getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (host->getInstance().acceptsMidi());
+    EXPECT_FALSE (host->getInstance().producesMidi());
+}
+
+TEST (Bundle, ListsTheTenParametersInOrder)
+{
+    auto host = loadBundle();
+    ASSERT_NE (host, nullptr);
+    const auto params = host->getParameters();
+    ASSERT_EQ (params.size(), 10u);
+
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        const auto& e = expectedParameters[i];
+        const auto& p = params[i];
+        SCOPED_TRACE (e.id);
+        EXPECT_EQ (p.id, e.id);
+        EXPECT_EQ (p.name, e.name);
+        EXPECT_EQ (p.minimumText, e.minimum);
+        EXPECT_EQ (p.maximumText, e.maximum);
+        EXPECT_EQ (p.defaultText, e.defaultText);
+        EXPECT_EQ (p.label, e.label);
+        EXPECT_EQ (p.isBypass, juce::String (e.id) == "bypass");
+    }
+
+    // Switches and the choice are stepped; JUCE's wrapper reports float
+    // parameters as continuous.
+    EXPECT_EQ (params[0].numSteps, 2);
+    for (size_t i = 7; i < 10; ++i)
+        EXPECT_EQ (params[i].numSteps, 2);
+}
+
+TEST (Bundle, AcceptsEqualMonoOrStereoLayoutsOnly)
+{
+    auto host = loadBundle();
+    ASSERT_NE (host, nullptr);
+    using S = juce::AudioChannelSet;
+    EXPECT_TRUE (host->supportsLayout (S::mono(), S::mono()));
+    EXPECT_TRUE (host->supportsLayout (S::stereo(), S::stereo()));
+    EXPECT_FALSE (host->supportsLayout (S::mono(), S::stereo()));
+    EXPECT_FALSE (host->supportsLayout (S::stereo(), S::mono()));
+    EXPECT_FALSE (host->supportsLayout (S::createLCR(), S::createLCR()));
+    EXPECT_FALSE (host->supportsLayout (S::quadraphonic(), S::quadraphonic()));
+    EXPECT_FALSE (host->supportsLayout (S::create5point1(), S::create5point1()));
+    EXPECT_FALSE (host->supportsLayout (S::create7point1(), S::create7point1()));
+}
+
+TEST (Bundle, ReportsTheLatencyForTheSampleRate)
+{
+    auto host = loadBundle();
+    ASSERT_NE (host, nullptr);
+    struct Row { double rate; int latency; };
+    for (const auto row : { Row { 44100.0, 76 }, Row { 48000.0, 82 }, Row { 96000.0, 154 }, Row { 48000.0, 82 } })
+    {
+        SCOPED_TRACE (row.rate);
+        EXPECT_EQ (host->prepare (row.rate, 512), row.latency);
+    }
+}
+
+TEST (Bundle, StateWithEveryParameterChangedRestoresInASecondInstance)
+{
+    auto first = loadBundle();
+    ASSERT_NE (first, nullptr);
+    const std::pair<const char*, const char*> changes[] = {
+        { "mode", "MIX" }, { "gain", "7.5" }, { "ceiling", "-0.3" }, { "weight", "12" }, { "release", "88" },
+        { "targetLufs", "-9.0" }, { "targetGr", "6.4" }, { "delta", "On" }, { "matchLevel", "On" }, { "bypass", "On" },
+    };
+    for (const auto& [id, text] : changes)
+        ASSERT_TRUE (first->setParameterText (id, text)) << id;
+    PluginHost::pumpMessages (20);
+    for (const auto& [id, text] : changes)
+        EXPECT_EQ (first->getParameterText (id), text) << id;
+
+    const auto state = first->saveState();
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto second = loadBundle();
+    ASSERT_NE (second, nullptr);
+    for (const auto& [id, text] : changes)
+        EXPECT_NE (second->getParameterText (id), text) << id;
+    second->loadState (state);
+    for (const auto& [id, text] : changes)
+        EXPECT_EQ (second->getParameterText (id), text) << id;
+}
+
+TEST (Bundle, SurvivesRepeatedPrepareAndReleaseAtOddRatesAndBlocks)
+{
+    auto host = loadBundle();
+    ASSERT_NE (host, nullptr);
+    struct Row { double rate; int block, channels; };
+    const Row rows[] = { { 44100.0, 1, 2 }, { 48000.0, 17, 1 }, { 22050.0, 4096, 2 }, { 192000.0, 999, 2 },
+                         { 8000.0, 64, 1 }, { 96000.0, 512, 2 } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.rate);
+        host->prepare (row.rate, row.block, row.channels);
+        TestSignal::Settings s;
+        s.sampleRate = row.rate;
+        s.seconds = 0.05;
+        s.channels = row.channels;
+        auto audio = TestSignal::generate (s);
+        host->process (audio, row.block);
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (audio.getSample (c, i)));
+        host->release();
+    }
+}

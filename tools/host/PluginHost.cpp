@@ -1,0 +1,218 @@
+#include "host/PluginHost.h"
+
+namespace
+{
+    juce::String hostedId (const juce::AudioProcessorParameter& p)
+    {
+        if (auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&p))
+            return hosted->getParameterID();
+        return juce::String (p.getParameterIndex());
+    }
+}
+
+PluginHost::~PluginHost()
+{
+    if (instance != nullptr && prepared)
+        instance->releaseResources();
+    instance.reset();
+    pumpMessages (0);
+}
+
+std::unique_ptr<PluginHost> PluginHost::load (const juce::File& bundle, juce::String& error,
+                                              double sampleRate, int blockSize)
+{
+    std::unique_ptr<PluginHost> host (new PluginHost());
+
+    if (! bundle.exists())
+    {
+        error = "no plug-in at " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    host->format.findAllTypesForFile (types, bundle.getFullPathName());
+    if (types.isEmpty())
+    {
+        error = "no plug-in class found in " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    host->description = *types[0];
+    host->instance = host->format.createInstanceFromDescription (host->description, sampleRate, blockSize, error);
+    if (host->instance == nullptr)
+    {
+        if (error.isEmpty())
+            error = "the plug-in could not be created";
+        return nullptr;
+    }
+
+    pumpMessages (20);
+    return host;
+}
+
+const juce::StringArray& PluginHost::knownParameterIds()
+{
+    static const juce::StringArray ids { "mode", "gain", "ceiling", "weight", "release",
+                                         "targetLufs", "targetGr", "delta", "matchLevel", "bypass" };
+    return ids;
+}
+
+juce::String PluginHost::vstIdFor (const juce::String& parameterId)
+{
+    // JUCE's VST3 wrapper hashes the ID and clears the top bit.
+    auto hash = static_cast<juce::uint32> (parameterId.hashCode());
+    hash &= 0x7fffffffu;
+    return juce::String (hash);
+}
+
+std::vector<PluginHost::ParameterInfo> PluginHost::getParameters() const
+{
+    std::vector<ParameterInfo> result;
+    const auto* bypass = instance->getBypassParameter();
+
+    for (auto* p : instance->getParameters())
+    {
+        ParameterInfo info;
+        info.index = p->getParameterIndex();
+        info.vstId = hostedId (*p);
+        for (const auto& id : knownParameterIds())
+            if (vstIdFor (id) == info.vstId)
+                info.id = id;
+        info.name = p->getName (256);
+        info.minimumText = p->getText (0.0f, 64);
+        info.maximumText = p->getText (1.0f, 64);
+        info.defaultValue = p->getDefaultValue();
+        info.defaultText = p->getText (info.defaultValue, 64);
+        info.label = p->getLabel();
+        info.numSteps = p->getNumSteps();
+        info.isBoolean = p->isBoolean();
+        info.isBypass = (p == bypass);
+        result.push_back (info);
+    }
+    return result;
+}
+
+juce::AudioProcessorParameter* PluginHost::findParameter (const juce::String& idOrName) const
+{
+    const auto vstId = vstIdFor (idOrName);
+    for (auto* p : instance->getParameters())
+        if (hostedId (*p) == vstId)
+            return p;
+    for (auto* p : instance->getParameters())
+        if (hostedId (*p) == idOrName || p->getName (256) == idOrName)
+            return p;
+    return nullptr;
+}
+
+bool PluginHost::setParameterText (const juce::String& idOrName, const juce::String& text)
+{
+    auto* p = findParameter (idOrName);
+    if (p == nullptr)
+        return false;
+    p->setValueNotifyingHost (p->getValueForText (text));
+    return true;
+}
+
+bool PluginHost::setParameterNormalised (const juce::String& idOrName, float value)
+{
+    auto* p = findParameter (idOrName);
+    if (p == nullptr)
+        return false;
+    p->setValueNotifyingHost (value);
+    return true;
+}
+
+juce::String PluginHost::getParameterText (const juce::String& idOrName) const
+{
+    auto* p = findParameter (idOrName);
+    return p != nullptr ? p->getCurrentValueAsText() : juce::String();
+}
+
+float PluginHost::getParameterNormalised (const juce::String& idOrName) const
+{
+    auto* p = findParameter (idOrName);
+    return p != nullptr ? p->getValue() : -1.0f;
+}
+
+bool PluginHost::supportsLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (input);
+    layout.outputBuses.add (output);
+    return instance->checkBusesLayoutSupported (layout);
+}
+
+int PluginHost::prepare (double sampleRate, int blockSize, int channels)
+{
+    if (prepared)
+        instance->releaseResources();
+
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    instance->setBusesLayout (layout);
+
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+    prepared = true;
+
+    // The plug-in announces its latency through a restart request that JUCE's
+    // host handles on the message thread.
+    pumpMessages (50);
+    return instance->getLatencySamples();
+}
+
+void PluginHost::release()
+{
+    if (prepared)
+        instance->releaseResources();
+    prepared = false;
+}
+
+void PluginHost::process (juce::AudioBuffer<float>& buffer, int blockSize, const BlockHook& beforeBlock)
+{
+    blockSize = std::max (1, blockSize);
+    const int channels = std::max (buffer.getNumChannels(),
+                                   std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()));
+    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::MidiBuffer midi;
+
+    int index = 0;
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize, ++index)
+    {
+        const int n = std::min (blockSize, buffer.getNumSamples() - start);
+        if (beforeBlock)
+            beforeBlock (index, start);
+
+        block.setSize (channels, n, false, false, true);
+        block.clear();
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            block.copyFrom (c, 0, buffer, c, start, n);
+
+        midi.clear();
+        instance->processBlock (block, midi);
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.copyFrom (c, start, block, c, 0, n);
+    }
+}
+
+juce::MemoryBlock PluginHost::saveState()
+{
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    return state;
+}
+
+void PluginHost::loadState (const juce::MemoryBlock& state)
+{
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    pumpMessages (20);
+}
+
+void PluginHost::pumpMessages (int milliseconds)
+{
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+        mm->runDispatchLoopUntil (std::max (1, milliseconds));
+}

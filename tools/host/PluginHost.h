@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Loads a VST3 bundle through JUCE's own VST3 hosting and drives it the way a
+// host would: layouts, prepare, blocks of audio, parameters and state.
+// Everything runs on the calling thread, which acts as both the message and the
+// audio thread; call it from the thread that owns the MessageManager.
+class PluginHost
+{
+public:
+    struct ParameterInfo
+    {
+        int index = 0;
+        juce::String vstId;         // the VST3 parameter ID, as the host sees it
+        juce::String id;            // the plug-in's own ID when known, else empty
+        juce::String name;
+        juce::String minimumText, maximumText, defaultText;
+        juce::String label;
+        int numSteps = 0;
+        float defaultValue = 0.0f;  // normalised
+        bool isBoolean = false;
+        bool isBypass = false;
+    };
+
+    ~PluginHost();
+
+    // Loads the first plug-in class of the bundle. Returns null and sets the
+    // error when the bundle cannot be loaded.
+    static std::unique_ptr<PluginHost> load (const juce::File& bundle, juce::String& error,
+                                             double sampleRate = 48000.0, int blockSize = 512);
+
+    const juce::PluginDescription& getDescription() const noexcept { return description; }
+    juce::AudioPluginInstance& getInstance() noexcept { return *instance; }
+
+    std::vector<ParameterInfo> getParameters() const;
+
+    // Finds a parameter by the plug-in's own ID (through the VST3 ID that
+    // JUCE's wrapper derives from it), by the VST3 ID, or by its name.
+    juce::AudioProcessorParameter* findParameter (const juce::String& idOrName) const;
+
+    // Sets a parameter from text in real units (as the plug-in parses it).
+    bool setParameterText (const juce::String& idOrName, const juce::String& text);
+    bool setParameterNormalised (const juce::String& idOrName, float value);
+    juce::String getParameterText (const juce::String& idOrName) const;
+    float getParameterNormalised (const juce::String& idOrName) const;
+
+    // Tries a layout of equal input and output channel sets (or of the two given).
+    bool supportsLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output);
+
+    // Sets the layout, prepares, and lets the plug-in's asynchronous restart
+    // reach the host before returning the latency it reports.
+    int prepare (double sampleRate, int blockSize, int channels = 2);
+    void release();
+
+    // Processes the whole buffer in place in blocks of the given size.
+    // A hook may run before each block (for example to change a parameter).
+    using BlockHook = std::function<void (int blockIndex, int startSample)>;
+    void process (juce::AudioBuffer<float>& buffer, int blockSize, const BlockHook& beforeBlock = {});
+
+    juce::MemoryBlock saveState();
+    void loadState (const juce::MemoryBlock& state);
+
+    // Pumps the message loop for a while so that asynchronous work can land.
+    static void pumpMessages (int milliseconds);
+
+    // The VST3 parameter ID that JUCE's wrapper gives a parameter ID.
+    static juce::String vstIdFor (const juce::String& parameterId);
+
+    // The plug-in's own parameter IDs this host recognises when listing.
+    static const juce::StringArray& knownParameterIds();
+
+private:
+    PluginHost() = default;
+
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    bool prepared = false;
+};

@@ -1,0 +1,269 @@
+// marvesta-host: a command-line VST3 host for trying and testing the plug-in.
+#include <iostream>
+
+#include "host/PluginHost.h"
+#include "host/TestSignal.h"
+#include "host/WavFile.h"
+
+namespace
+{
+    const char* usage =
+        "usage: marvesta-host COMMAND BUNDLE [options]\n"
+        "commands:\n"
+        "  info       class info: name, vendor, version, category\n"
+        "  params     the parameters: index, ID, name, range, default, unit, steps\n"
+        "  layouts    which bus layouts the plug-in accepts\n"
+        "  latency    prepare and report the latency\n"
+        "  process    process a WAV file or a generated signal and write a WAV file\n"
+        "  state      save the state after --set changes (--state-out), or load one (--state-in)\n"
+        "options:\n"
+        "  --rate HZ            sample rate (48000)\n"
+        "  --block N            block size (512)\n"
+        "  --channels 1|2       channels of the generated signal and the layout (2)\n"
+        "  --in FILE.wav        input file for process\n"
+        "  --signal KIND        music (or demo), sine, noise, impulse, silence\n"
+        "  --seconds S          length of the generated signal (10)\n"
+        "  --level DB           level of the generated signal in dBFS (-12)\n"
+        "  --freq HZ            frequency of the sine (997)\n"
+        "  --out FILE.wav       output file for process\n"
+        "  --set ID=VALUE       set a parameter in real units before processing (repeatable)\n"
+        "  --state-in FILE      load a state block before anything else\n"
+        "  --state-out FILE     save the state block after processing\n";
+
+    struct Options
+    {
+        juce::String command, bundle;
+        double rate = 48000.0;
+        int block = 512;
+        int channels = 2;
+        juce::String in, out, stateIn, stateOut;
+        TestSignal::Settings signal;
+        bool haveSignal = false;
+        juce::StringArray sets;
+    };
+
+    bool parse (int argc, char** argv, Options& o, juce::String& error)
+    {
+        if (argc < 3)
+        {
+            error = "missing command or bundle";
+            return false;
+        }
+        o.command = argv[1];
+        o.bundle = argv[2];
+        for (int i = 3; i < argc; ++i)
+        {
+            const juce::String arg (argv[i]);
+            auto value = [&] () -> juce::String
+            {
+                if (i + 1 >= argc)
+                    return {};
+                return juce::String (argv[++i]);
+            };
+            if (arg == "--rate") o.rate = value().getDoubleValue();
+            else if (arg == "--block") o.block = value().getIntValue();
+            else if (arg == "--channels") o.channels = value().getIntValue();
+            else if (arg == "--in") o.in = value();
+            else if (arg == "--out") o.out = value();
+            else if (arg == "--state-in") o.stateIn = value();
+            else if (arg == "--state-out") o.stateOut = value();
+            else if (arg == "--seconds") o.signal.seconds = value().getDoubleValue();
+            else if (arg == "--level") o.signal.levelDb = value().getFloatValue();
+            else if (arg == "--freq") o.signal.frequency = value().getDoubleValue();
+            else if (arg == "--set") o.sets.add (value());
+            else if (arg == "--signal")
+            {
+                if (! TestSignal::parseKind (value(), o.signal.kind))
+                {
+                    error = "unknown signal";
+                    return false;
+                }
+                o.haveSignal = true;
+            }
+            else
+            {
+                error = "unknown option " + arg;
+                return false;
+            }
+        }
+        if (o.channels != 1 && o.channels != 2)
+        {
+            error = "--channels must be 1 or 2";
+            return false;
+        }
+        return true;
+    }
+
+    bool applySets (PluginHost& host, const juce::StringArray& sets)
+    {
+        for (const auto& s : sets)
+        {
+            const auto id = s.upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto text = s.fromFirstOccurrenceOf ("=", false, false).trim();
+            if (id.isEmpty() || ! host.setParameterText (id, text))
+            {
+                std::cerr << "marvesta-host: no parameter " << id << "\n";
+                return false;
+            }
+        }
+        PluginHost::pumpMessages (10);
+        return true;
+    }
+
+    bool readFile (const juce::String& path, juce::MemoryBlock& data)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile (path).loadFileAsData (data);
+    }
+
+    juce::File fileFor (const juce::String& path)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    }
+
+    int run (const Options& o)
+    {
+        juce::String error;
+        auto host = PluginHost::load (fileFor (o.bundle), error, o.rate, o.block);
+        if (host == nullptr)
+        {
+            std::cerr << "marvesta-host: " << error << "\n";
+            return 1;
+        }
+
+        if (o.stateIn.isNotEmpty())
+        {
+            juce::MemoryBlock state;
+            if (! readFile (o.stateIn, state))
+            {
+                std::cerr << "marvesta-host: cannot read " << o.stateIn << "\n";
+                return 1;
+            }
+            host->loadState (state);
+        }
+
+        if (o.command == "info")
+        {
+            const auto& d = host->getDescription();
+            std::cout << "name: " << d.name << "\n"
+                      << "vendor: " << d.manufacturerName << "\n"
+                      << "version: " << d.version << "\n"
+                      << "category: " << d.category << "\n"
+                      << "format: " << d.pluginFormatName << "\n"
+                      << "inputs: " << d.numInputChannels << "\n"
+                      << "outputs: " << d.numOutputChannels << "\n";
+            return 0;
+        }
+
+        if (o.command == "params")
+        {
+            for (const auto& p : host->getParameters())
+                std::cout << p.index << "\t" << (p.id.isNotEmpty() ? p.id : p.vstId) << "\t" << p.vstId << "\t"
+                          << p.name << "\t" << p.minimumText << " .. " << p.maximumText << "\tdefault "
+                          << p.defaultText << "\t" << (p.label.isNotEmpty() ? p.label : juce::String ("-"))
+                          << "\tsteps "
+                          << (p.numSteps == juce::AudioProcessor::getDefaultNumParameterSteps() ? juce::String ("continuous")
+                                                                                                 : juce::String (p.numSteps))
+                          << (p.isBypass ? "\tbypass" : "") << "\n";
+            return 0;
+        }
+
+        if (o.command == "layouts")
+        {
+            using S = juce::AudioChannelSet;
+            const std::pair<const char*, std::pair<S, S>> layouts[] = {
+                { "mono/mono", { S::mono(), S::mono() } },
+                { "stereo/stereo", { S::stereo(), S::stereo() } },
+                { "mono/stereo", { S::mono(), S::stereo() } },
+                { "stereo/mono", { S::stereo(), S::mono() } },
+                { "LCR/LCR", { S::createLCR(), S::createLCR() } },
+                { "quadraphonic/quadraphonic", { S::quadraphonic(), S::quadraphonic() } },
+                { "5.1/5.1", { S::create5point1(), S::create5point1() } },
+                { "7.1/7.1", { S::create7point1(), S::create7point1() } },
+            };
+            for (const auto& [name, sets] : layouts)
+                std::cout << name << ": " << (host->supportsLayout (sets.first, sets.second) ? "accepted" : "refused")
+                          << "\n";
+            return 0;
+        }
+
+        if (o.command == "latency")
+        {
+            std::cout << "latency: " << host->prepare (o.rate, o.block, o.channels) << " samples at " << o.rate
+                      << " Hz\n";
+            return 0;
+        }
+
+        if (o.command == "process" || o.command == "state")
+        {
+            if (! applySets (*host, o.sets))
+                return 1;
+
+            if (o.command == "process")
+            {
+                juce::AudioBuffer<float> audio;
+                double rate = o.rate;
+                if (o.in.isNotEmpty())
+                {
+                    if (! WavFile::read (fileFor (o.in), audio, rate, error))
+                    {
+                        std::cerr << "marvesta-host: " << error << "\n";
+                        return 1;
+                    }
+                }
+                else
+                {
+                    auto settings = o.signal;
+                    settings.sampleRate = rate;
+                    settings.channels = o.channels;
+                    audio = TestSignal::generate (settings);
+                }
+
+                const int channels = juce::jlimit (1, 2, audio.getNumChannels());
+                const int latency = host->prepare (rate, o.block, channels);
+                std::cout << "latency: " << latency << " samples\n";
+                host->process (audio, o.block);
+
+                if (o.out.isNotEmpty())
+                {
+                    if (! WavFile::write (fileFor (o.out), audio, rate, error))
+                    {
+                        std::cerr << "marvesta-host: " << error << "\n";
+                        return 1;
+                    }
+                    std::cout << "wrote " << fileFor (o.out).getFullPathName() << "\n";
+                }
+            }
+
+            if (o.stateOut.isNotEmpty())
+            {
+                const auto state = host->saveState();
+                if (! fileFor (o.stateOut).replaceWithData (state.getData(), state.getSize()))
+                {
+                    std::cerr << "marvesta-host: cannot write " << o.stateOut << "\n";
+                    return 1;
+                }
+            }
+
+            for (const auto& p : host->getParameters())
+                std::cout << (p.id.isNotEmpty() ? p.id : p.vstId) << " = " << host->getParameterText (p.vstId) << "\n";
+            return 0;
+        }
+
+        std::cerr << "marvesta-host: unknown command " << o.command << "\n" << usage;
+        return 2;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    Options options;
+    juce::String error;
+    if (! parse (argc, argv, options, error))
+    {
+        std::cerr << "marvesta-host: " << error << "\n" << usage;
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return run (options);
+}

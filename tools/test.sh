@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Command 2: builds everything and runs every test, then the engine's unit
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${MARVESTA_BUILD_DIR:-$root/build}"
+jobs="${MARVESTA_JOBS:-$(nproc)}"
+started=$(date +%s)
+
+bash "$root/tools/setup.sh"
+
+# Tests never touch the user's real folders.
+scratch="$(mktemp -d)"
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config"
+mkdir -p "$XDG_CONFIG_HOME"
+
+# A display with a window manager for the tests that open windows.
+display_pids=()
+cleanup() {
+    for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+    for n in $(seq 90 120); do
+        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+            Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+            display_pids+=($!)
+            export DISPLAY=":$n"
+            for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+            openbox >/dev/null 2>&1 &
+            display_pids+=($!)
+            sleep 0.5
+            break
+        fi
+    done
+fi
+
+echo "== build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --parallel "$jobs"
+
+echo "== tests"
+ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 900
+
+echo "== sanitizer build (address, undefined)"
+asan="$build-asan"
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMARVESTA_SANITIZE=address,undefined -DMARVESTA_BUILD_PLUGIN=OFF -DMARVESTA_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$asan" --parallel "$jobs"
+
+echo "== tests under sanitizers"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$asan" --output-on-failure --parallel "$jobs" --timeout 1800
+
+echo "all tests passed in $(( $(date +%s) - started )) s"
