@@ -1,0 +1,520 @@
+#include "dsp/LoudnessMeter.h"
+
+#include "dsp/Denormals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#if ! defined(MARVESTA_DSP_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#include <emmintrin.h>
+#define MARVESTA_METER_SSE2 1
+#endif
+
+static_assert (std::atomic<float>::is_always_lock_free, "the readouts are read without locks");
+
+namespace
+{
+constexpr float minusInfinity = -std::numeric_limits<float>::infinity();
+constexpr double loudnessOffset = -0.691;
+constexpr double absoluteGate = -70.0;
+constexpr double integratedRelativeGate = -10.0;
+constexpr double rangeRelativeGate = -20.0;
+constexpr double binWidth = 0.01;
+
+// ITU-R BS.1770 Annex 2: four-phase interpolation filter, 12 taps per phase.
+constexpr double truePeakCoefficients[4][12] = {
+    { 0.0017089843750, 0.0109863281250, -0.0196533203125, 0.0332031250000, -0.0594482421875, 0.1373291015625,
+      0.9721679687500, -0.1022949218750, 0.0476074218750, -0.0266113281250, 0.0148925781250, -0.0083007812500 },
+    { -0.0291748046875, 0.0292968750000, -0.0517578125000, 0.0891113281250, -0.1665039062500, 0.4650878906250,
+      0.7797851562500, -0.2003173828125, 0.1015625000000, -0.0582275390625, 0.0330810546875, -0.0189208984375 },
+    { -0.0189208984375, 0.0330810546875, -0.0582275390625, 0.1015625000000, -0.2003173828125, 0.7797851562500,
+      0.4650878906250, -0.1665039062500, 0.0891113281250, -0.0517578125000, 0.0292968750000, -0.0291748046875 },
+    { -0.0083007812500, 0.0148925781250, -0.0266113281250, 0.0476074218750, -0.1022949218750, 0.9721679687500,
+      0.1373291015625, -0.0594482421875, 0.0332031250000, -0.0196533203125, 0.0109863281250, 0.0017089843750 },
+};
+
+inline void store (std::atomic<float>& readout, float value) noexcept
+{
+    readout.store (value, std::memory_order_relaxed);
+}
+
+inline float load (const std::atomic<float>& readout) noexcept
+{
+    return readout.load (std::memory_order_relaxed);
+}
+
+inline double loudnessOf (double meanPower)
+{
+    return 10.0 * std::log10 (meanPower) + loudnessOffset;
+}
+
+// Bin of a loudness value above the absolute gate; +10 LUFS and up share the top bin.
+inline size_t binOf (double lufs)
+{
+    const double position = (lufs - absoluteGate) * 100.0;
+    if (! (position < (double) (LoudnessMeter::numBins - 1)))
+        return (size_t) (LoudnessMeter::numBins - 1);
+    return position > 0.0 ? (size_t) position : 0;
+}
+
+inline double biquadStep (const std::array<double, 5>& f, std::array<double, 2>& s, double x)
+{
+    const double y = f[0] * x + s[0];
+    s[0] = f[1] * x - f[3] * y + s[1];
+    s[1] = f[2] * x - f[4] * y;
+    return y;
+}
+} // namespace
+
+double meanOfLastBlocks (const std::vector<double>& ring, int ringPos, int count, int blockLength)
+{
+    if (blockLength < 1)
+        return 0.0;
+    const int size = (int) ring.size();
+    double sum = 0.0;
+    int slot = ringPos;
+    for (int i = 0; i < count; ++i)
+    {
+        slot = (slot == 0) ? size - 1 : slot - 1;
+        sum += ring[(size_t) slot];
+    }
+    return sum / ((double) count * blockLength);
+}
+
+LoudnessMeter::LoudnessMeter()
+    : momentaryLufs (minusInfinity),
+      shortTermLufs (minusInfinity),
+      integratedLufs (minusInfinity),
+      loudnessRange (minusInfinity),
+      maxMomentaryLufs (minusInfinity),
+      maxShortTermLufs (minusInfinity),
+      maxTruePeakDbtp (minusInfinity)
+{
+    prepare (48000.0);
+}
+
+void LoudnessMeter::prepare (double newSampleRate)
+{
+    numChannels = 2;
+    sampleRate = (newSampleRate > 0.0 && std::isfinite (newSampleRate)) ? newSampleRate : 0.0;
+
+    {
+        // Stage 1: high shelf of about +4 dB above 1.68 kHz (the head's effect).
+        const double K = std::tan (5284.078578647628 / sampleRate);
+        const double Vh = std::pow (10.0, 0.19999219269866736);
+        const double Vb = std::pow (Vh, 0.4996667741545416);
+        const double Q = 0.7071752369554196;
+        const double a0 = 1.0 + K / Q + K * K;
+        preFilter = { (Vh + Vb * K / Q + K * K) / a0,
+                      2.0 * (K * K - Vh) / a0,
+                      (Vh - Vb * K / Q + K * K) / a0,
+                      2.0 * (K * K - 1.0) / a0,
+                      (1.0 - K / Q + K * K) / a0 };
+    }
+    {
+        // Stage 2: high-pass at about 38 Hz.
+        const double K = std::tan (119.8061151453059 / sampleRate);
+        const double Q = 0.5003270373238773;
+        const double d = 1.0 + K / Q + K * K;
+        rlbFilter = { 1.0, -2.0, 1.0, 2.0 * (K * K - 1.0) / d, (1.0 - K / Q + K * K) / d };
+    }
+
+    // K-weighting needs a rate well above its shelf; at a rate too low for it
+    // (or none) the meter measures the plain signal rather than reading NaN.
+    auto isUsable = [] (const std::array<double, 5>& f)
+    {
+        for (const double v : f)
+            if (! std::isfinite (v))
+                return false;
+        return std::abs (f[4]) < 1.0 && std::abs (f[3]) < 1.0 + f[4];
+    };
+    if (! (sampleRate > 0.0) || ! isUsable (preFilter) || ! isUsable (rlbFilter))
+    {
+        preFilter = { 1.0, 0.0, 0.0, 0.0, 0.0 };
+        rlbFilter = { 1.0, 0.0, 0.0, 0.0, 0.0 };
+    }
+
+    blockLength = std::max<int32_t> (1, (int32_t) std::lround (sampleRate * 0.01));
+    blockSamples = 0;
+    blockEnergy = 0.0;
+
+    blockRing.assign (ringSize, 0.0);
+    ringPos = 0;
+    ringFill = 0;
+    blockCounter = 0;
+
+    momentaryHistogram.assign (numBins, 0u);
+    momentaryPowerSum.assign (numBins, 0.0);
+    shortTermHistogram.assign (numBins, 0u);
+    binCentrePower.resize (numBins);
+    for (int k = 0; k < numBins; ++k)
+        binCentrePower[(size_t) k] = std::pow (10.0, (k * binWidth + absoluteGate + 0.005) / 10.0);
+
+    clearChannelState();
+
+    maxTruePeakLinear = 0.0;
+    resetRequested.store (false);
+    for (auto* readout : { &momentaryLufs, &shortTermLufs, &integratedLufs, &loudnessRange,
+                           &maxMomentaryLufs, &maxShortTermLufs, &maxTruePeakDbtp })
+        store (*readout, minusInfinity);
+    measuredSeconds = 0.0;
+    measuredSamples = 0;
+}
+
+void LoudnessMeter::clearChannelState()
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        preFilterState[(size_t) c] = { 0.0, 0.0 };
+        rlbFilterState[(size_t) c] = { 0.0, 0.0 };
+        truePeakHistory[(size_t) c].fill (0.0);
+        truePeakPos[(size_t) c] = 0;
+    }
+}
+
+void LoudnessMeter::applyPendingReset()
+{
+    std::fill (momentaryHistogram.begin(), momentaryHistogram.end(), 0u);
+    std::fill (momentaryPowerSum.begin(), momentaryPowerSum.end(), 0.0);
+    std::fill (shortTermHistogram.begin(), shortTermHistogram.end(), 0u);
+    for (auto* readout : { &integratedLufs, &loudnessRange, &maxMomentaryLufs, &maxShortTermLufs, &maxTruePeakDbtp })
+        store (*readout, minusInfinity);
+    maxTruePeakLinear = 0.0;
+    measuredSamples = 0;
+    measuredSeconds = 0.0;
+
+    // The half-filled block holds audio from before the reset: it is not counted.
+    blockCounter = blockSamples > 0 ? -1 : 0;
+
+    // The filters start again, but the true-peak history is the signal that
+    // is still playing: cleared, the next samples would look like a jump
+    // from silence and read peaks the audio never had.
+    for (int c = 0; c < 2; ++c)
+    {
+        preFilterState[(size_t) c] = { 0.0, 0.0 };
+        rlbFilterState[(size_t) c] = { 0.0, 0.0 };
+    }
+}
+
+// Largest interpolated magnitude over n new samples of one channel, whose 11
+// predecessors are history[0 .. 10] (oldest first) and which follow at
+// history[11 ..]. Phase 3 is phase 0 reversed and phase 2 is phase 1 reversed,
+// so with a and b the half sum and half difference of a mirrored pair of
+// phases, the larger of their two magnitudes is |a| + |b|: twelve products per
+// pair of phases instead of twenty-four.
+static double truePeakOfSpan (const double* history, int n)
+{
+    double halfSum[2][6], halfDiff[2][6];
+    for (int pair = 0; pair < 2; ++pair)
+        for (int k = 0; k < 6; ++k)
+        {
+            const double c = truePeakCoefficients[pair][k], mirrored = truePeakCoefficients[pair][11 - k];
+            halfSum[pair][k] = 0.5 * (c + mirrored);
+            halfDiff[pair][k] = 0.5 * (c - mirrored);
+        }
+
+    // Frame i of the span sees history[i + 11 - k] as the sample k back.
+    double peak = 0.0;
+    int i = 0;
+#if defined(MARVESTA_METER_SSE2)
+    {
+        __m128d hs[2][6], hd[2][6];
+        for (int pair = 0; pair < 2; ++pair)
+            for (int k = 0; k < 6; ++k)
+            {
+                hs[pair][k] = _mm_set1_pd (halfSum[pair][k]);
+                hd[pair][k] = _mm_set1_pd (halfDiff[pair][k]);
+            }
+        const __m128d magnitudeMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+        __m128d peaks = _mm_setzero_pd();
+        for (; i + 4 <= n; i += 4) // four frames, two to a register
+        {
+            __m128d a0a = _mm_setzero_pd(), b0a = a0a, a1a = a0a, b1a = a0a;
+            __m128d a0b = a0a, b0b = a0a, a1b = a0a, b1b = a0a;
+            const double* w = history + i;
+            for (int k = 0; k < 6; ++k)
+            {
+                const __m128d na = _mm_loadu_pd (w + 11 - k), nb = _mm_loadu_pd (w + 13 - k);
+                const __m128d oa = _mm_loadu_pd (w + k), ob = _mm_loadu_pd (w + k + 2);
+                const __m128d sa = _mm_add_pd (na, oa), sb = _mm_add_pd (nb, ob);
+                const __m128d da = _mm_sub_pd (na, oa), db = _mm_sub_pd (nb, ob);
+                a0a = _mm_add_pd (a0a, _mm_mul_pd (sa, hs[0][k]));
+                a0b = _mm_add_pd (a0b, _mm_mul_pd (sb, hs[0][k]));
+                b0a = _mm_add_pd (b0a, _mm_mul_pd (da, hd[0][k]));
+                b0b = _mm_add_pd (b0b, _mm_mul_pd (db, hd[0][k]));
+                a1a = _mm_add_pd (a1a, _mm_mul_pd (sa, hs[1][k]));
+                a1b = _mm_add_pd (a1b, _mm_mul_pd (sb, hs[1][k]));
+                b1a = _mm_add_pd (b1a, _mm_mul_pd (da, hd[1][k]));
+                b1b = _mm_add_pd (b1b, _mm_mul_pd (db, hd[1][k]));
+            }
+            const auto both = [&] (__m128d a, __m128d b) {
+                return _mm_add_pd (_mm_and_pd (a, magnitudeMask), _mm_and_pd (b, magnitudeMask));
+            };
+            // max keeps its second operand when the first is NaN
+            peaks = _mm_max_pd (both (a0a, b0a), peaks);
+            peaks = _mm_max_pd (both (a1a, b1a), peaks);
+            peaks = _mm_max_pd (both (a0b, b0b), peaks);
+            peaks = _mm_max_pd (both (a1b, b1b), peaks);
+        }
+        double lanes[2];
+        _mm_storeu_pd (lanes, peaks);
+        peak = lanes[1] > lanes[0] ? lanes[1] : lanes[0];
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const double* w = history + i;
+        double a0 = 0.0, b0 = 0.0, a1 = 0.0, b1 = 0.0;
+        for (int k = 0; k < 6; ++k)
+        {
+            const double newer = w[11 - k], older = w[k];
+            const double sum = newer + older, diff = newer - older;
+            a0 += sum * halfSum[0][k];
+            b0 += diff * halfDiff[0][k];
+            a1 += sum * halfSum[1][k];
+            b1 += diff * halfDiff[1][k];
+        }
+        const double p0 = std::fabs (a0) + std::fabs (b0);
+        const double p1 = std::fabs (a1) + std::fabs (b1);
+        const double p = p1 > p0 ? p1 : p0;
+        peak = p > peak ? p : peak;
+    }
+    return peak;
+}
+
+void LoudnessMeter::process (const float* const* channels, int numSamples)
+{
+    if (numSamples < 1)
+        return;
+
+    if (resetRequested.exchange (false))
+        applyPendingReset();
+
+    ScopedFlushDenormals flushDenormals;
+
+    // Spans end at block boundaries, so that a block is finished exactly where
+    // the sample-by-sample definition finishes it.
+    constexpr int maxSpan = 128;
+    constexpr int older = truePeakLength - 1;
+
+    for (int start = 0; start < numSamples;)
+    {
+        int n = std::min (numSamples - start, blockLength - blockSamples);
+        n = std::min (n, maxSpan);
+
+        // True peak of the raw input, over the span.
+        double spanPeak = 0.0;
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& ring = truePeakHistory[(size_t) c];
+            int32_t& pos = truePeakPos[(size_t) c];
+            double buf[older + maxSpan];
+            for (int k = 0; k < older; ++k) // oldest first; pos is the next slot, holding the oldest
+                buf[k] = ring[(size_t) ((pos + 1 + k) % truePeakLength)];
+            const float* x = channels[c] + start;
+            for (int i = 0; i < n; ++i)
+                buf[older + i] = (double) x[i];
+
+            const double p = truePeakOfSpan (buf, n);
+            spanPeak = p > spanPeak ? p : spanPeak;
+
+            // The ring as it stands after the span: the newest 12 samples.
+            const int end = (pos + n) % truePeakLength;
+            int slot = end;
+            for (int d = 0; d < truePeakLength; ++d)
+            {
+                slot = (slot == 0) ? truePeakLength - 1 : slot - 1;
+                ring[(size_t) slot] = buf[older + n - 1 - d];
+            }
+            pos = end;
+        }
+        if (spanPeak > maxTruePeakLinear)
+        {
+            maxTruePeakLinear = spanPeak;
+            store (maxTruePeakDbtp, (float) (20.0 * std::log10 (spanPeak)));
+        }
+
+        // K-weighting and the block's energy.
+        const float* xl = channels[0] + start;
+        const float* xr = channels[1] + start;
+        auto& stateL1 = preFilterState[0];
+        auto& stateL2 = rlbFilterState[0];
+        auto& stateR1 = preFilterState[1];
+        auto& stateR2 = rlbFilterState[1];
+        double energy = blockEnergy;
+        for (int i = 0; i < n; ++i)
+        {
+            const double vl = biquadStep (rlbFilter, stateL2, biquadStep (preFilter, stateL1, (double) xl[i]));
+            const double vr = biquadStep (rlbFilter, stateR2, biquadStep (preFilter, stateR1, (double) xr[i]));
+            energy += vl * vl + vr * vr;
+        }
+        blockEnergy = energy;
+
+        blockSamples += n;
+        measuredSamples += n;
+        start += n;
+        if (blockSamples >= blockLength)
+            finishMeterBlock();
+    }
+
+    measuredSeconds = sampleRate > 0.0 ? (double) measuredSamples / sampleRate : 0.0;
+}
+
+void LoudnessMeter::finishMeterBlock()
+{
+    blockRing[(size_t) ringPos] = blockEnergy;
+    ringPos = (ringPos + 1 == ringSize) ? 0 : ringPos + 1;
+    ringFill = std::min (ringFill + 1, ringSize);
+    ++blockCounter;
+
+    float momentary = minusInfinity;
+    if (ringFill >= momentaryBlocks)
+    {
+        const double m = meanOfLastBlocks (blockRing, ringPos, momentaryBlocks, blockLength);
+        if (m > 0.0)
+            momentary = (float) loudnessOf (m);
+    }
+    store (momentaryLufs, momentary);
+
+    float shortTerm = minusInfinity;
+    if (ringFill >= shortTermBlocks)
+    {
+        const double s = meanOfLastBlocks (blockRing, ringPos, shortTermBlocks, blockLength);
+        if (s > 0.0)
+            shortTerm = (float) loudnessOf (s);
+    }
+    store (shortTermLufs, shortTerm);
+
+    if (momentary != minusInfinity && blockCounter >= momentaryBlocks)
+    {
+        const float best = load (maxMomentaryLufs);
+        if (momentary > best || best == minusInfinity)
+            store (maxMomentaryLufs, momentary);
+    }
+    if (shortTerm != minusInfinity && blockCounter >= shortTermBlocks)
+    {
+        const float best = load (maxShortTermLufs);
+        if (shortTerm > best || best == minusInfinity)
+            store (maxShortTermLufs, shortTerm);
+    }
+
+    if (blockCounter >= momentaryBlocks && (blockCounter - momentaryBlocks) % gatingInterval == 0)
+    {
+        addBlockToHistograms();
+        updateIntegratedAndRange();
+    }
+
+    blockEnergy = 0.0;
+    blockSamples = 0;
+}
+
+void LoudnessMeter::addBlockToHistograms()
+{
+    const double m = meanOfLastBlocks (blockRing, ringPos, momentaryBlocks, blockLength);
+    if (m > 0.0)
+    {
+        const double L = loudnessOf (m);
+        if (L > absoluteGate)
+        {
+            const size_t k = binOf (L);
+            momentaryHistogram[k] += 1;
+            momentaryPowerSum[k] += m;
+        }
+    }
+
+    if (blockCounter >= shortTermBlocks)
+    {
+        const double s = meanOfLastBlocks (blockRing, ringPos, shortTermBlocks, blockLength);
+        if (s > 0.0)
+        {
+            const double L = loudnessOf (s);
+            if (L >= absoluteGate) // the bound itself counts for the range
+                shortTermHistogram[binOf (L)] += 1;
+        }
+    }
+}
+
+void LoudnessMeter::updateIntegratedAndRange()
+{
+    // Integrated: relative gate 10 LU under the loudness of the absolute-gated
+    // blocks, applied by each bin's lower edge. The power sums keep it exact.
+    uint64_t N = 0;
+    double P = 0.0;
+    for (int k = 0; k < numBins; ++k)
+    {
+        N += momentaryHistogram[(size_t) k];
+        P += momentaryPowerSum[(size_t) k];
+    }
+    if (N == 0)
+    {
+        store (integratedLufs, minusInfinity);
+    }
+    else
+    {
+        const double gate = loudnessOf (P / (double) N) + integratedRelativeGate;
+        uint64_t N2 = 0;
+        double P2 = 0.0;
+        for (int k = 0; k < numBins; ++k)
+        {
+            if (k * binWidth + absoluteGate > gate)
+            {
+                N2 += momentaryHistogram[(size_t) k];
+                P2 += momentaryPowerSum[(size_t) k];
+            }
+        }
+        store (integratedLufs, N2 == 0 ? minusInfinity : (float) loudnessOf (P2 / (double) N2));
+    }
+
+    // Loudness range: 10th to 95th percentile of the short-term values above a
+    // gate 20 LU under their mean power.
+    uint64_t M = 0;
+    double Q = 0.0;
+    for (int k = 0; k < numBins; ++k)
+    {
+        M += shortTermHistogram[(size_t) k];
+        Q += shortTermHistogram[(size_t) k] * binCentrePower[(size_t) k];
+    }
+    if (M == 0)
+    {
+        store (loudnessRange, minusInfinity);
+        return;
+    }
+
+    const double gate = 10.0 * std::log10 (Q / (double) M) + rangeRelativeGate;
+    auto centreOf = [] (int k) { return k * binWidth + absoluteGate + 0.005; };
+    uint64_t o = 0;
+    for (int k = 0; k < numBins; ++k)
+        if (centreOf (k) >= gate)
+            o += shortTermHistogram[(size_t) k];
+    if (o == 0)
+    {
+        store (loudnessRange, minusInfinity);
+        return;
+    }
+
+    const auto lowIndex = (uint64_t) std::llround ((double) (o - 1) * 0.1);
+    const auto highIndex = (uint64_t) std::llround ((double) (o - 1) * 0.95);
+    double low = 0.0;
+    double high = 0.0;
+    bool haveLow = false;
+    uint64_t total = 0;
+    for (int k = 0; k < numBins; ++k)
+    {
+        const uint32_t count = shortTermHistogram[(size_t) k];
+        if (count == 0 || centreOf (k) < gate)
+            continue;
+        total += count;
+        if (! haveLow && total > lowIndex)
+        {
+            low = centreOf (k);
+            haveLow = true;
+        }
+        if (total > highIndex)
+        {
+            high = centreOf (k);
+            break;
+        }
+    }
+    store (loudnessRange, (float) (high - low));
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Sum of the `count` ring entries before ringPos (newest first, wrapping),
+// divided by count * blockLength; 0 when blockLength is below 1.
+double meanOfLastBlocks (const std::vector<double>& ring, int ringPos, int count, int blockLength);
+
+// Stereo loudness per ITU-R BS.1770 / EBU R128: K-weighting, 10 ms blocks,
+// momentary (400 ms) and short-term (3 s) loudness, gated integrated loudness,
+// loudness range, their maxima and the highest true peak.
+//
+// process() and prepare() run on one thread. The readouts are lock-free 32-bit
+// floats that another thread may read at any time (relaxed: each read sees an
+// old or a new value); minus infinity means "no value yet".
+class LoudnessMeter
+{
+public:
+    static constexpr int momentaryBlocks = 40;
+    static constexpr int shortTermBlocks = 300;
+    static constexpr int ringSize = 300;
+    static constexpr int numBins = 8001;
+    static constexpr int gatingInterval = 10;
+    static constexpr int truePeakLength = 12;
+
+    LoudnessMeter();
+
+    // Sets up everything that depends on the sample rate and restarts every readout.
+    void prepare (double newSampleRate);
+
+    // Measures numSamples frames of channels[0] (left) and channels[1] (right).
+    // A call with fewer than one sample returns at once; a pending reset stays pending.
+    void process (const float* const* channels, int numSamples);
+
+    // Clears what accumulates (integrated, range, maxima, true peak) while the
+    // momentary and short-term readouts carry on. Runs at the start of process()
+    // when resetRequested was set.
+    void applyPendingReset();
+
+    // Steps of process(), public so that their gates can be checked on their own.
+    void finishMeterBlock();
+    void addBlockToHistograms();
+    void updateIntegratedAndRange();
+
+    double sampleRate = 48000.0;
+    int32_t numChannels = 2;
+    std::array<double, 5> preFilter { 1.0, 0.0, 0.0, 0.0, 0.0 };
+    std::array<double, 5> rlbFilter { 1.0, 0.0, 0.0, 0.0, 0.0 };
+    std::array<std::array<double, 2>, 2> preFilterState {};
+    std::array<std::array<double, 2>, 2> rlbFilterState {};
+    int32_t blockLength = 480;
+    int32_t blockSamples = 0;
+    double blockEnergy = 0.0;
+    std::vector<double> blockRing;
+    int32_t ringPos = 0;
+    int32_t ringFill = 0;
+    int32_t blockCounter = 0;
+    std::vector<uint32_t> momentaryHistogram;
+    std::vector<double> momentaryPowerSum;
+    std::vector<uint32_t> shortTermHistogram;
+    std::vector<double> binCentrePower;
+    std::array<std::array<double, truePeakLength>, 2> truePeakHistory {};
+    std::array<int32_t, 2> truePeakPos {};
+    double maxTruePeakLinear = 0.0;
+    std::atomic<bool> resetRequested { false };
+    std::atomic<float> momentaryLufs;
+    std::atomic<float> shortTermLufs;
+    std::atomic<float> integratedLufs;
+    std::atomic<float> loudnessRange;
+    std::atomic<float> maxMomentaryLufs;
+    std::atomic<float> maxShortTermLufs;
+    std::atomic<float> maxTruePeakDbtp;
+    double measuredSeconds = 0.0;
+    int64_t measuredSamples = 0;
+
+private:
+    void clearChannelState();
+};
