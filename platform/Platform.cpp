@@ -7,6 +7,7 @@
  #ifndef NOMINMAX
   #define NOMINMAX
  #endif
+ #include <juce_core/juce_core.h>
  #include <windows.h>
  #include <bcrypt.h>
  #include <shlobj.h>
@@ -142,6 +143,20 @@ void yieldThread()
     Sleep (0);
    #else
     sched_yield();
+   #endif
+}
+
+std::string displayLanguage()
+{
+   #if defined(_WIN32)
+    return juce::SystemStats::getDisplayLanguage().toStdString();
+   #else
+    // JUCE reports language names here ("Japanese-Japan"); the locale
+    // variables carry the tag that callers compare.
+    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" })
+        if (const char* value = std::getenv (name); value != nullptr && *value != '\0')
+            return value;
+    return {};
    #endif
 }
 }

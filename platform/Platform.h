@@ -30,4 +30,9 @@ namespace marvesta::platform
 
     // Gives up the rest of the time slice (a zero-length sleep).
     void yieldThread();
+
+    // The user's display language as a tag such as "ja-JP" or "ja_JP.UTF-8"
+    // (Windows: the system's display language; elsewhere the first non-empty
+    // of LC_ALL, LC_MESSAGES and LANG). Empty when none is set.
+    std::string displayLanguage();
 }

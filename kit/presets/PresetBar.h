@@ -1,0 +1,205 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+#include "PresetSource.h"
+
+namespace quillsong
+{
+    // The kit's one-row preset browser: "<", a display with the current
+    // preset's slot badge, name and modified mark, ">", and the SAVE and DEL
+    // stamps. A click on the display opens the preset menu; SAVE lays a name
+    // editor over the display; DEL (and "Delete this pack...") swaps the row
+    // for a red YES/NO question.
+    //
+    // The bar stores no presets: every question and action goes through the
+    // PresetSource, which must outlive the bar. The bar installs its refresh
+    // as the source's onPresetsChanged and relies on the source to call it
+    // after each change; it also polls the source 8 times a second for the
+    // modified and PRO marks. Message thread only.
+    class PresetBar : public juce::Component,
+                      public juce::Timer
+    {
+    public:
+        // Selects a stamp's colours.
+        enum StampKind : int
+        {
+            save = 0,
+            del = 1,
+            yes = 2,
+            no = 3
+        };
+
+        // The dark display window; any mouse button pressed on it opens the
+        // owner's preset menu.
+        class LcdDisplay : public juce::Component
+        {
+        public:
+            explicit LcdDisplay (PresetBar& owner);
+            ~LcdDisplay() override;
+
+            void mouseEnter (const juce::MouseEvent&) override;
+            void mouseExit (const juce::MouseEvent&) override;
+            void mouseDown (const juce::MouseEvent&) override;
+            void paint (juce::Graphics&) override;
+
+            PresetBar& owner;
+            bool hovered = false;
+
+        private:
+            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LcdDisplay)
+        };
+
+        // The "<" and ">" step buttons.
+        class ChevronButton : public juce::Button
+        {
+        public:
+            explicit ChevronButton (const juce::String& text);
+            ~ChevronButton() override;
+
+            void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted,
+                              bool shouldDrawButtonAsDown) override;
+
+            juce::String text;
+
+        private:
+            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChevronButton)
+        };
+
+        // A small labelled button with a coloured top stripe.
+        class StampButton : public juce::Button
+        {
+        public:
+            StampButton (const juce::String& text, StampKind kind);
+            ~StampButton() override;
+
+            void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted,
+                              bool shouldDrawButtonAsDown) override;
+
+            juce::String text;
+            StampKind kind;
+
+        private:
+            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StampButton)
+        };
+
+        // The look of the preset menu and its sub-menus. Its colours are set
+        // by the bar.
+        class MenuLook : public juce::LookAndFeel_V4
+        {
+        public:
+            MenuLook() = default;
+
+            void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+            void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
+                                             const juce::String& sectionName) override;
+            juce::Font getPopupMenuFont() override;
+
+        private:
+            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuLook)
+        };
+
+        // What an export or import asks the file chooser for.
+        struct FileChooserRequest
+        {
+            juce::String title;
+            juce::File initialFileOrDirectory;
+            juce::String filePatterns;
+            bool useNativeDialog = true;
+            bool treatFilePackagesAsDirectories = false;
+            int flags = 0;
+        };
+
+        // Shows a chooser and later calls back with the chosen file (the
+        // empty file when the dialog was cancelled).
+        using FileChooserLauncher = std::function<void (juce::FileChooser&, const FileChooserRequest&,
+                                                        std::function<void (const juce::File&)>)>;
+
+        // Menu item IDs. User preset n (from 0) gets userItemIdBase + n while
+        // n < maxUserItemsInBaseRange; the presets after those continue at
+        // userOverflowItemIdBase + n, clear of every other ID, so that no user
+        // preset is ever left out of the menu.
+        static constexpr int factoryItemIdBase = 1;
+        static constexpr int userItemIdBase = 1001;
+        static constexpr int maxUserItemsInBaseRange = 999;
+        static constexpr int exportItemId = 2001;
+        static constexpr int importItemId = 2002;
+        static constexpr int deletePackItemIdBase = 3001;
+        static constexpr int userOverflowItemIdBase = 1000001;
+
+        // The menu item ID of user preset n (counted from 0 after the factory
+        // presets).
+        static int userMenuItemId (int n) noexcept;
+
+        explicit PresetBar (PresetSource& source);
+        ~PresetBar() override;
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+        // The 8 Hz poll of the modified and PRO marks.
+        void timerCallback() override;
+
+        // Updates DEL's enabled state and repaints the display: the bar's
+        // reaction to any change of the presets.
+        void refresh();
+
+        // The preset menu.
+        void showPresetMenu();
+        juce::PopupMenu buildPresetMenu();
+        juce::PopupMenu::Item makeFactoryMenuItem (int index);
+        void handleMenuResult (int id);
+
+        // The chevrons: direction < 0 steps back, otherwise forward.
+        void stepPreset (int direction);
+
+        // Naming: SAVE, then Return (commit) or Escape and focus loss (cancel).
+        void beginSave();
+        void commitSave();
+        void cancelSave();
+
+        // Deleting: DEL asks, YES deletes, NO (and the end of YES) closes the
+        // question.
+        void confirmDeleteCurrent();
+        void confirmYes();
+        void hideConfirmation();
+
+        // The menu's "Export current..." and "Import...".
+        void exportPreset();
+        void importPreset();
+
+        // The bar's parts, in this order. The owner may restyle them but must
+        // not re-parent or delete them.
+        PresetSource& source;
+        LcdDisplay lcd;
+        ChevronButton prevButton { "<" };
+        ChevronButton nextButton { ">" };
+        StampButton saveButton { "SAVE", save };
+        StampButton deleteButton { "DEL", del };
+        StampButton yesButton { "YES", yes };
+        StampButton noButton { "NO", no };
+        juce::TextEditor nameEditor;
+        juce::Label messageLabel;
+        MenuLook menuLook;
+        juce::StringArray packNames;
+        juce::String pendingPackName;
+        std::unique_ptr<juce::FileChooser> fileChooser;
+        bool lastModified = false;
+        bool lastPro = false;
+
+        // Shows the export and import choosers; empty means the chooser's own
+        // asynchronous dialog. Tests put a fake here.
+        FileChooserLauncher fileChooserLauncher;
+
+    private:
+        void showConfirmation (const juce::String& question);
+        void launchChooser (const FileChooserRequest&, std::function<void (const juce::File&)> onChosen);
+
+        // Whether the last menu this bar opened is still waiting for its result.
+        bool menuOpen = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
+    };
+}

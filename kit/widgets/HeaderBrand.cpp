@@ -1,0 +1,37 @@
+#include "widgets/HeaderBrand.h"
+
+#include "theme/QuillsongTheme.h"
+#include "theme/TextWidth.h"
+
+namespace quillsong::hardware
+{
+void drawHeaderBrand (juce::Graphics& g, const juce::Drawable* logo, int x, int y,
+                      const juce::String& productName, bool showPro,
+                      juce::Rectangle<int> subtitleArea, const juce::String& subtitle)
+{
+    if (logo != nullptr)
+        logo->drawWithin (g, juce::Rectangle<float> ((float) x, (float) y, 40.0f, 40.0f),
+                          juce::RectanglePlacement::centred, 1.0f);
+
+    g.setFont (QuillsongTheme::getMonoFont (12.0f));
+    g.setColour (QuillsongTheme::accentColour);
+    g.drawText ("QUILLSONG VARNO", juce::Rectangle<int> (x + 48, y + 2, 116, 14),
+                juce::Justification::centredLeft, false);
+
+    const auto nameFont = QuillsongTheme::getBoldFont (20.0f);
+    g.setFont (nameFont);
+    g.setColour (juce::Colour (0xffe8e8e8));
+    g.drawSingleLineText (productName, x + 48, y + 36, juce::Justification::left);
+
+    if (showPro)
+    {
+        const int nameWidth = juce::roundToInt (quillsong::textWidth (nameFont, productName));
+        g.setColour (juce::Colour (0xffc5f636));
+        g.drawSingleLineText (" PRO", x + 48 + nameWidth, y + 36, juce::Justification::left);
+    }
+
+    g.setFont (QuillsongTheme::getMonoFont (12.0f));
+    g.setColour (juce::Colour (0xff9d9ba3));
+    g.drawText (subtitle, subtitleArea, juce::Justification::centredLeft, false);
+}
+}

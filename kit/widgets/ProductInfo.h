@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quillsong::hardware
+{
+    // What the maker's web pages need to know about a product.
+    struct ProductInfo
+    {
+        juce::String slug;      // the product's short name in web addresses, e.g. "marvesta"
+        juce::String version;   // as shown to the user, e.g. "1.0.0"
+        juce::String edition;   // e.g. "free"
+    };
+}

@@ -1,0 +1,181 @@
+#include "widgets/QuillsongLedButton.h"
+
+#include "theme/QuillsongTheme.h"
+#include "theme/TextWidth.h"
+
+#include <algorithm>
+
+namespace
+{
+    const juce::Colour defaultLedColour { 0xffc5f636 };
+    const juce::Colour disabledTextColour { 0xff5d6570 };
+
+    struct BodyGeometry
+    {
+        juce::Rectangle<float> r;
+        float cy;
+    };
+
+    BodyGeometry bodyGeometry (const juce::Component& c)
+    {
+        const juce::Rectangle<float> r (0.5f, 0.5f,
+                                        (float) std::max (c.getWidth() - 1, 0),
+                                        (float) std::max (c.getHeight() - 1, 0));
+        return { r, r.getY() + r.getHeight() * 0.5f };
+    }
+
+    // Pressing darkens, hovering brightens; a disabled button shows neither.
+    void fillBody (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour top, juce::Colour bottom,
+                   bool enabled, bool highlighted, bool down)
+    {
+        if (enabled && down)
+        {
+            top = top.darker (0.15f);
+            bottom = bottom.darker (0.15f);
+        }
+        else if (enabled && highlighted)
+        {
+            top = top.brighter (0.08f);
+            bottom = bottom.brighter (0.08f);
+        }
+
+        g.setGradientFill (juce::ColourGradient (top, 0.0f, r.getY(), bottom, 0.0f, r.getBottom(), false));
+        g.fillRoundedRectangle (r, corner);
+    }
+
+    void fillCircle (juce::Graphics& g, juce::Point<float> centre, float diameter)
+    {
+        g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
+    }
+}
+
+QuillsongLedButton::QuillsongLedButton (const juce::String& buttonName, const juce::String& mainLabel,
+                                        const juce::String& secondLabel)
+    : juce::Button (buttonName), label (mainLabel), secondaryLabel (secondLabel)
+{
+}
+
+QuillsongLedButton::~QuillsongLedButton() = default;
+
+void QuillsongLedButton::setLedColour (juce::Colour colour)
+{
+    ledColour = colour;
+    repaint();
+}
+
+void QuillsongLedButton::setStyle (Style newStyle)
+{
+    style = newStyle;
+    repaint();
+}
+
+void QuillsongLedButton::setLabelLayout (float fontSize, bool centred)
+{
+    labelFontSize = fontSize;
+    centreLabel = centred;
+    repaint();
+}
+
+void QuillsongLedButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    if (style == flatStyle)
+    {
+        paintFlatStyle (g, highlighted, down);
+        return;
+    }
+
+    const auto [r, cy] = bodyGeometry (*this);
+    const bool enabled = isEnabled();
+    const bool lit = enabled && getToggleState();
+    const auto lc = ledColour.value_or (defaultLedColour);
+
+    juce::Colour top (0xff2a313a), bottom (0xff181d23);
+    if (lit && ! ledColour.has_value())
+    {
+        top = juce::Colour (0xff34402a);
+        bottom = juce::Colour (0xff1e2618);
+    }
+    else if (lit)
+    {
+        top = top.interpolatedWith (lc, 0.22f);
+        bottom = bottom.interpolatedWith (lc, 0.14f);
+    }
+
+    fillBody (g, r, 4.0f, top, bottom, enabled, highlighted, down);
+    g.setColour (juce::Colour (0xff05070a));
+    g.drawRoundedRectangle (r, 4.0f, 1.0f);
+
+    const juce::Point<float> led (r.getX() + 12.0f, cy);
+    if (lit)
+    {
+        g.setColour (lc.withAlpha (0.25f));
+        fillCircle (g, led, 18.0f);
+        g.setColour (lc);
+        fillCircle (g, led, 10.0f);
+    }
+    else
+    {
+        g.setColour (juce::Colour (0xff1b2026));
+        fillCircle (g, led, 10.0f);
+    }
+
+    const auto textColour = lit ? juce::Colour (0xfff0f0f0)
+                          : enabled ? juce::Colour (0xffacb4bf)
+                                    : disabledTextColour;
+    const auto ledFont = QuillsongTheme::getLedFont (12.0f);
+    g.setColour (textColour);
+    g.setFont (ledFont);
+
+    if (secondaryLabel.isEmpty())
+    {
+        g.drawText (label, juce::Rectangle<float> (r.getX() + 24.0f, r.getY(), r.getWidth() - 24.0f, r.getHeight()),
+                    juce::Justification::centredLeft, false);
+        return;
+    }
+
+    const float lw = quillsong::textWidth (ledFont, label + " ");
+    g.drawText (label, juce::Rectangle<float> (r.getX() + 24.0f, r.getY(), lw + 2.0f, r.getHeight()),
+                juce::Justification::centredLeft, false);
+    g.setFont (QuillsongTheme::getRegularFont (12.0f));
+    g.drawText (secondaryLabel,
+                juce::Rectangle<float> (r.getX() + 24.0f + lw, r.getY(), r.getWidth() - 24.0f - lw, r.getHeight()),
+                juce::Justification::centredLeft, false);
+}
+
+void QuillsongLedButton::paintFlatStyle (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto [r, cy] = bodyGeometry (*this);
+    const bool enabled = isEnabled();
+    const bool lit = enabled && getToggleState();
+    const auto lc = ledColour.value_or (defaultLedColour);
+
+    fillBody (g, r, 5.0f, juce::Colour (0xff262e38), juce::Colour (0xff1a2028), enabled, highlighted, down);
+    g.setColour (juce::Colour (0xff3a4450));
+    g.drawRoundedRectangle (r, 5.0f, 1.0f);
+
+    const juce::Point<float> indicator (r.getX() + 14.0f, cy);
+    if (lit)
+    {
+        g.setColour (lc.withAlpha (0.3f));
+        fillCircle (g, indicator, 14.0f);
+        g.setColour (lc);
+        fillCircle (g, indicator, 8.0f);
+    }
+    else
+    {
+        g.setColour (juce::Colour (0xff3a4450));
+        fillCircle (g, indicator, 8.0f);
+    }
+
+    g.setColour (lit ? juce::Colour (0xffe8e8e8) : enabled ? juce::Colour (0xffc9d1d9) : disabledTextColour);
+    // The theme keeps fonts at 10 px or more; a smaller label size is honoured.
+    g.setFont (QuillsongTheme::getBoldFont (labelFontSize).withHeight (labelFontSize));
+
+    const auto text = getButtonText().isNotEmpty() ? getButtonText() : label;
+    if (centreLabel)
+        g.drawText (text, juce::Rectangle<float> (r.getX() + 12.0f, r.getY(), r.getWidth() - 12.0f, r.getHeight()),
+                    juce::Justification::centred, false);
+    else
+        g.drawText (text, juce::Rectangle<float> (r.getX() + 26.0f, r.getY(), r.getWidth() - 30.0f, r.getHeight()),
+                    juce::Justification::centredLeft, false);
+}
