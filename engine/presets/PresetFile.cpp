@@ -1,0 +1,362 @@
+#include "PresetFile.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include <sodium.h>
+
+#include "FactoryPresets.h"
+
+namespace marvesta
+{
+namespace
+{
+    // Made while the module loads, released when it unloads.
+    const juce::Identifier presetType ("MarvestaPreset");
+
+    // Holds the key for one operation and wipes it however the scope is left.
+    struct ScopedPresetKey
+    {
+        ScopedPresetKey() noexcept { buildPresetKey (bytes); }
+        ~ScopedPresetKey() { sodium_memzero (bytes, sizeof (bytes)); }
+        ScopedPresetKey (const ScopedPresetKey&) = delete;
+        ScopedPresetKey& operator= (const ScopedPresetKey&) = delete;
+
+        std::uint8_t bytes[presetKeySize];
+    };
+
+    // Replaces the file through a temporary file in the same folder, like
+    // juce::File::replaceWithData, but only moves the temporary file over the
+    // target when every byte reached the disk: replaceWithData ignores write
+    // errors, so a full disk would replace a good file with a truncated one
+    // and still report success.
+    bool replaceFileWithData (const juce::File& target, const void* data, size_t numBytes)
+    {
+        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+        {
+            juce::FileOutputStream out (temporary.getFile());
+            if (! out.openedOk() || ! out.write (data, numBytes))
+                return false;
+            out.flush();
+            if (out.getStatus().failed())
+                return false;
+        }
+
+        if (temporary.getFile().getSize() != static_cast<juce::int64> (numBytes))
+            return false;
+
+        return temporary.overwriteTargetFileWithTemporary();
+    }
+
+    // Reads a whole file of at most maxPresetFileSize bytes. The size is asked
+    // before the file is opened, so pipes and devices (which report size 0)
+    // are never opened and cannot block the caller.
+    bool loadSmallFile (const juce::File& file, PresetBytes& bytes)
+    {
+        if (! file.existsAsFile())
+            return false;
+
+        const auto size = file.getSize();
+        if (size < static_cast<juce::int64> (presetContainerOverhead) || size > maxPresetFileSize)
+            return false;
+
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return false;
+
+        juce::MemoryBlock block;
+        in.readIntoMemoryBlock (block, static_cast<ssize_t> (maxPresetFileSize) + 1);
+        if (static_cast<juce::int64> (block.getSize()) != size)
+            return false;
+
+        const auto* begin = static_cast<const std::uint8_t*> (block.getData());
+        bytes.assign (begin, begin + block.getSize());
+        return true;
+    }
+
+    // Decompresses at most maxPresetTextSize bytes (and the NUL). False when
+    // the stream holds more.
+    bool decompress (const PresetBytes& payload, std::string& out)
+    {
+        juce::MemoryInputStream source (payload.data(), payload.size(), false);
+        juce::GZIPDecompressorInputStream gzip (&source, false, juce::GZIPDecompressorInputStream::gzipFormat);
+
+        char buffer[4096];
+        for (;;)
+        {
+            const int got = gzip.read (buffer, static_cast<int> (sizeof (buffer)));
+            if (got <= 0)
+                return true;
+            out.append (buffer, static_cast<size_t> (got));
+            if (out.size() > static_cast<size_t> (maxPresetTextSize) + 1)
+                return false;
+        }
+    }
+
+    bool startsWith (std::string_view text, size_t at, std::string_view literal)
+    {
+        return text.compare (at, literal.size(), literal) == 0;
+    }
+
+    size_t indexAfter (std::string_view text, size_t from, std::string_view literal)
+    {
+        const auto found = text.find (literal, from);
+        return found == std::string_view::npos ? text.size() : found + literal.size();
+    }
+
+    // An upper bound of the element nesting that the XML parser would reach,
+    // following its rules for comments, CDATA, processing instructions and
+    // quoted attribute values.
+    bool nestingWithinLimit (std::string_view text, int limit)
+    {
+        int depth = 0;
+        size_t i = 0;
+        while (i < text.size())
+        {
+            if (text[i] != '<')
+            {
+                ++i;
+                continue;
+            }
+
+            if (startsWith (text, i, "<!--"))        { i = indexAfter (text, i + 4, "-->"); continue; }
+            if (startsWith (text, i, "<![CDATA["))   { i = indexAfter (text, i + 9, "]]>"); continue; }
+            if (startsWith (text, i, "<?"))          { i = indexAfter (text, i + 2, "?>"); continue; }
+            if (startsWith (text, i, "</"))
+            {
+                depth = std::max (0, depth - 1);
+                i = indexAfter (text, i + 2, ">");
+                continue;
+            }
+
+            char quote = 0;
+            size_t j = i + 1;
+            bool selfClosing = false;
+            for (; j < text.size(); ++j)
+            {
+                const char c = text[j];
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    selfClosing = text[j - 1] == '/';
+                    break;
+                }
+            }
+
+            if (! selfClosing && ++depth > limit)
+                return false;
+            i = j + 1;
+        }
+        return true;
+    }
+
+    bool containsIgnoringCase (std::string_view text, std::string_view lowerCaseLiteral)
+    {
+        if (lowerCaseLiteral.size() > text.size())
+            return false;
+        for (size_t i = 0; i + lowerCaseLiteral.size() <= text.size(); ++i)
+        {
+            size_t k = 0;
+            while (k < lowerCaseLiteral.size()
+                   && std::tolower (static_cast<unsigned char> (text[i + k])) == lowerCaseLiteral[k])
+                ++k;
+            if (k == lowerCaseLiteral.size())
+                return true;
+        }
+        return false;
+    }
+
+    // The number in an attribute, as juce::var converts text to a double.
+    // That conversion accumulates the exponent's digits in an int, which
+    // overflows (undefined behaviour) for exponents of more than nine digits;
+    // such exponents are shortened to eight nines first, which gives the same
+    // result (infinity or zero), as the exponent is out of range either way.
+    double attributeToDouble (const juce::var& attribute)
+    {
+        auto text = attribute.toString();
+        for (int i = text.indexOfAnyOf ("eE"); i >= 0; i = text.indexOfAnyOf ("eE", i + 1))
+        {
+            int start = i + 1;
+            if (text[start] == '+' || text[start] == '-')
+                ++start;
+            while (text[start] == '0')
+                ++start;
+            int end = start;
+            while (juce::CharacterFunctions::isDigit (text[end]))
+                ++end;
+            if (end - start > 8)
+                text = text.replaceSection (start, end - start, "99999999");
+        }
+        return static_cast<double> (juce::var (text));
+    }
+
+    // Whether every '&' starts a complete reference: one of the five named
+    // entities, or a character number of a valid code point, each closed by
+    // ';'. Well-formed XML needs nothing else, and the XML parser reads past
+    // the end of its text on an unfinished "&#x" reference.
+    bool referencesComplete (std::string_view text)
+    {
+        for (size_t i = text.find ('&'); i != std::string_view::npos; i = text.find ('&', i + 1))
+        {
+            const auto rest = text.substr (i + 1);
+            bool named = false;
+            for (std::string_view entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+                named = named || rest.substr (0, entity.size()) == entity;
+            if (named)
+                continue;
+
+            if (rest.empty() || rest[0] != '#')
+                return false;
+
+            const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+            size_t k = hex ? 2 : 1;
+            const size_t firstDigit = k;
+            std::uint32_t code = 0;
+            while (k < rest.size() && k - firstDigit < 8)
+            {
+                const int digit = hex ? juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (rest[k]))
+                                      : (std::isdigit (static_cast<unsigned char> (rest[k])) ? rest[k] - '0' : -1);
+                if (digit < 0)
+                    break;
+                code = code * (hex ? 16u : 10u) + static_cast<std::uint32_t> (digit);
+                ++k;
+            }
+
+            const bool closed = k > firstDigit && k < rest.size() && rest[k] == ';';
+            const bool validCodePoint = code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+            if (! closed || ! validCodePoint)
+                return false;
+        }
+        return true;
+    }
+
+    // The parser's document type support (entity definitions that refer to
+    // each other, external subsets) has no business in a preset file.
+    bool safeToParse (std::string_view text)
+    {
+        return ! containsIgnoringCase (text, "<!doctype")
+               && referencesComplete (text)
+               && nestingWithinLimit (text, maxPresetElementDepth);
+    }
+}
+
+juce::String createPresetXmlText (juce::AudioProcessorValueTreeState& parameters)
+{
+    juce::ValueTree tree (presetType);
+    for (const auto& id : getPresetParameterIds())
+    {
+        if (const auto* value = parameters.getRawParameterValue (id))
+            tree.setProperty (id, static_cast<double> (value->load()), nullptr);
+    }
+
+    const auto xml = tree.createXml();
+    return xml != nullptr ? xml->toString() : juce::String();
+}
+
+PresetBytes compressPresetText (const juce::String& xmlText)
+{
+    juce::MemoryOutputStream compressed (256);
+    {
+        juce::GZIPCompressorOutputStream gzip (compressed, 9, juce::GZIPCompressorOutputStream::windowBitsGZIP);
+        gzip.writeString (xmlText);
+    } // the gzip stream is finished when it goes
+
+    const auto* begin = static_cast<const std::uint8_t*> (compressed.getData());
+    return PresetBytes (begin, begin + compressed.getDataSize());
+}
+
+bool savePresetFile (juce::AudioProcessorValueTreeState& parameters, const juce::File& file)
+{
+    const auto payload = compressPresetText (createPresetXmlText (parameters));
+
+    PresetBytes container;
+    {
+        ScopedPresetKey key;
+        container = sealPresetContainer (marvestaProductTag, key.bytes, payload);
+    }
+
+    (void) file.getParentDirectory().createDirectory();
+    return replaceFileWithData (file, container.data(), container.size());
+}
+
+bool readPresetPayload (const PresetBytes& payload, PresetValues& values)
+{
+    std::string bytes;
+    return decompress (payload, bytes) && readPresetText (bytes, values);
+}
+
+bool readPresetText (std::string_view utf8, PresetValues& values)
+{
+    // The text ends at the NUL that the writer puts after it.
+    const auto nul = utf8.find ('\0');
+    if (nul != std::string_view::npos)
+        utf8 = utf8.substr (0, nul);
+
+    if (utf8.size() > static_cast<size_t> (maxPresetTextSize))
+        return false;
+
+    // A terminated copy: the UTF-8 check must not read beyond the text.
+    const std::string text (utf8);
+    if (! juce::CharPointer_UTF8::isValidString (text.c_str(), static_cast<int> (text.size()))
+        || ! safeToParse (text))
+        return false;
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size())));
+    if (xml == nullptr)
+        return false;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid() || tree.getType() != presetType)
+        return false;
+
+    PresetValues found;
+    for (const auto& id : getPresetParameterIds())
+    {
+        if (! tree.hasProperty (id))
+            continue;
+
+        // A value that is no finite 32-bit float (nan, inf, 1e39) would
+        // reach the audio as NaN or infinity: such an entry counts as absent.
+        const auto value = attributeToDouble (tree.getProperty (id));
+        if (! std::isfinite (value) || std::abs (value) > static_cast<double> (std::numeric_limits<float>::max()))
+            continue;
+
+        found[id] = static_cast<float> (value);
+    }
+
+    if (found.empty())
+        return false;
+
+    values = std::move (found);
+    return true;
+}
+
+bool readPresetData (const PresetBytes& fileBytes, PresetValues& values)
+{
+    PresetBytes payload;
+    int result;
+    {
+        ScopedPresetKey key;
+        result = openPresetContainer (marvestaProductTag, key.bytes, fileBytes, payload);
+    }
+
+    return result == presetContainerOpened && readPresetPayload (payload, values);
+}
+
+bool readPresetFile (const juce::File& file, PresetValues& values)
+{
+    PresetBytes bytes;
+    return loadSmallFile (file, bytes) && readPresetData (bytes, values);
+}
+}

@@ -1,0 +1,455 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "FactoryPresets.h"
+#include "MarvestaProcessor.h"
+#include "MvPresetManager.h"
+#include "PresetTestSupport.h"
+#include "ProcessorInspector.h"
+
+using namespace marvesta;
+using ::testing::ElementsAre;
+
+namespace
+{
+// Records the change gestures and value changes of every parameter of a
+// processor, as "begin id", "value id" and "end id".
+struct GestureRecorder : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureRecorder (MarvestaProcessor& p) : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+    ~GestureRecorder() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int index, float) override { events.push_back ("value " + idOf (index)); }
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        events.push_back ((starting ? "begin " : "end ") + idOf (index));
+    }
+
+    std::string idOf (int index) const
+    {
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
+        return p != nullptr ? p->getParameterID().toStdString() : "?";
+    }
+
+    static std::vector<std::string> gesturesFor (std::initializer_list<const char*> ids)
+    {
+        std::vector<std::string> expected;
+        for (const auto* id : ids)
+            for (const auto* step : { "begin ", "value ", "end " })
+                expected.push_back (std::string (step) + id);
+        return expected;
+    }
+
+    MarvestaProcessor& processor;
+    std::vector<std::string> events;
+};
+
+struct PresetManagerTest : ::testing::Test
+{
+    void SetUp() override { makeProcessor(); }
+
+    void makeProcessor()
+    {
+        processor = std::make_unique<MarvestaProcessor>();
+        callbacks = 0;
+        manager().onPresetsChanged = [this] { ++callbacks; };
+    }
+
+    MvPresetManager& manager() { return processor->getPresetManager(); }
+    juce::File userFile (const juce::String& name) const { return home.presetFolder().getChildFile (name + ".mrvspreset"); }
+    float raw (const char* id) { return rawParameter (*processor, id); }
+    void set (const char* id, float value) { setParameter (*processor, id, value); }
+
+    void writePreset (const juce::String& name, const juce::String& attributes)
+    {
+        ASSERT_TRUE (writeBytes (userFile (name), presetFileBytesWithXml (presetXml (attributes))));
+    }
+
+    std::vector<juce::String> listedNames()
+    {
+        std::vector<juce::String> names;
+        for (int i = manager().getNumFactoryPresets(); i < manager().getNumPresets(); ++i)
+            names.push_back (manager().getPresetName (i));
+        return names;
+    }
+
+    juce::MemoryBlock stateOf (MarvestaProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    ScopedTestHome home;
+    std::unique_ptr<MarvestaProcessor> processor;
+    int callbacks = 0;
+};
+}
+
+TEST_F (PresetManagerTest, ScanListsReadablePresetFilesOfTheFolderSortedIgnoringCase)
+{
+    EXPECT_TRUE (home.presetFolder().isDirectory()); // made by the first scan
+    EXPECT_EQ (manager().getNumPresets(), 9);
+
+    writePreset ("b", "weight=\"1\"");
+    writePreset ("A", "weight=\"2\"");
+    writePreset ("c", "weight=\"3\"");
+    writePreset ("a2", "weight=\"4\"");
+    // Left out: damaged, another product's, nothing known, a folder, a
+    // subfolder's file, another extension.
+    ASSERT_TRUE (writeBytes (userFile ("damaged"), bytesOf ("not a preset at all, not even close to one; just text")));
+    const std::uint8_t otherProduct[4] = { 'Q', 'X', 'Y', 'Z' };
+    ASSERT_TRUE (writeBytes (userFile ("other product"), sealWithBuildKey (compressPresetText (presetXml ("weight=\"5\"")), otherProduct)));
+    writePreset ("foreign", "gain=\"3.0\"");
+    ASSERT_TRUE (userFile ("folder").createDirectory());
+    ASSERT_TRUE (writeBytes (home.presetFolder().getChildFile ("sub/nested.mrvspreset"), presetFileBytesWithXml (presetXml ("weight=\"6\""))));
+    ASSERT_TRUE (writeBytes (home.presetFolder().getChildFile ("text.txt"), presetFileBytesWithXml (presetXml ("weight=\"7\""))));
+
+    makeProcessor(); // a new instance scans as it is built
+    EXPECT_THAT (listedNames(), ElementsAre ("A", "a2", "b", "c"));
+    EXPECT_EQ (manager().getNumPresets(), 13);
+    EXPECT_TRUE (manager().isFactoryPreset (8));
+    EXPECT_FALSE (manager().isFactoryPreset (9));
+    EXPECT_FALSE (manager().isFactoryPreset (-1));
+    EXPECT_EQ (manager().getPresetFileWildcard(), "*.mrvspreset");
+}
+
+TEST_F (PresetManagerTest, WithNoCurrentPresetNamesAreEmptyAndBothStepsLoadTheFirstPreset)
+{
+    EXPECT_EQ (manager().getCurrentPresetIndex(), -1);
+    EXPECT_EQ (manager().getCurrentPresetName(), "");
+    EXPECT_EQ (manager().getPresetName (-1), "");
+    EXPECT_EQ (manager().getPresetName (manager().getNumPresets()), "");
+    EXPECT_FALSE (manager().isCurrentPresetModified());
+
+    for (const bool forward : { true, false })
+    {
+        SCOPED_TRACE (forward ? "next" : "previous");
+        makeProcessor();
+        set ("weight", 10.0f);
+        forward ? manager().loadNextPreset() : manager().loadPreviousPreset();
+        EXPECT_EQ (manager().getCurrentPresetIndex(), 0);
+        EXPECT_EQ (manager().getCurrentPresetName(), "Master Streaming -14");
+        EXPECT_EQ (raw ("weight"), 50.0f);
+        EXPECT_EQ (callbacks, 1);
+    }
+}
+
+TEST_F (PresetManagerTest, SteppingStopsAtBothEndsAndLoadsTheEndPresetAgain)
+{
+    writePreset ("last", "weight=\"33\"");
+    makeProcessor();
+    ASSERT_EQ (manager().getNumPresets(), 10);
+
+    manager().loadPreset (9);
+    set ("weight", 10.0f);
+    manager().loadNextPreset();
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 9);
+    EXPECT_EQ (raw ("weight"), 33.0f);
+
+    manager().loadPreset (0);
+    set ("weight", 10.0f);
+    manager().loadPreviousPreset();
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 0);
+    EXPECT_EQ (raw ("weight"), 50.0f);
+    EXPECT_EQ (callbacks, 4);
+
+    manager().loadPreset (8);
+    manager().loadNextPreset();
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 9);
+    manager().loadPreviousPreset();
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 8);
+
+    callbacks = 0;
+    manager().loadPreset (-1);
+    manager().loadPreset (10);
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 8);
+    EXPECT_EQ (callbacks, 0);
+}
+
+TEST_F (PresetManagerTest, LoadingAFactoryPresetSetsTheSixValuesEachInItsOwnGestureAndNothingElse)
+{
+    set ("gain", 6.0f);
+    set ("delta", 1.0f);
+    set ("matchLevel", 1.0f);
+    set ("bypass", 1.0f);
+    set ("targetLufs", -8.0f);
+
+    GestureRecorder recorder (*processor);
+    manager().loadPreset (5); // "Mix Bus 2 dB": MIX, its AMOUNT, and TARGET back at its default
+    EXPECT_EQ (recorder.events, GestureRecorder::gesturesFor ({ "mode", "targetLufs", "targetGr", "ceiling", "weight", "release" }));
+
+    EXPECT_EQ (raw ("mode"), 0.0f);
+    EXPECT_EQ (raw ("targetGr"), 2.0f);
+    EXPECT_EQ (raw ("targetLufs"), -14.0f);
+    EXPECT_EQ (raw ("gain"), 6.0f);
+    EXPECT_EQ (raw ("delta"), 1.0f);
+    EXPECT_EQ (raw ("matchLevel"), 1.0f);
+    EXPECT_EQ (raw ("bypass"), 1.0f);
+    EXPECT_EQ (manager().getCurrentPresetName(), "Mix Bus 2 dB");
+    EXPECT_EQ (callbacks, 1);
+
+    manager().loadPreset (3); // "Master Loud -9" puts AMOUNT back at 3
+    EXPECT_EQ (raw ("targetGr"), 3.0f);
+    EXPECT_EQ (raw ("targetLufs"), -9.0f);
+}
+
+TEST_F (PresetManagerTest, ModifiedMarkFollowsThePresetValuesOnly)
+{
+    manager().loadPreset (0);
+    EXPECT_FALSE (manager().isCurrentPresetModified());
+
+    set ("ceiling", -0.9f); // one step
+    EXPECT_TRUE (manager().isCurrentPresetModified());
+    set ("ceiling", -1.0f);
+    EXPECT_FALSE (manager().isCurrentPresetModified());
+
+    for (const auto* id : { "gain", "delta", "matchLevel", "bypass" })
+        set (id, 1.0f);
+    EXPECT_FALSE (manager().isCurrentPresetModified());
+}
+
+TEST_F (PresetManagerTest, AUserFileWithOnlyCeilingAppliesAndComparesOnlyCeiling)
+{
+    writePreset ("ceiling only", "ceiling=\"-2.5\"");
+    makeProcessor();
+    set ("weight", 12.0f);
+
+    GestureRecorder recorder (*processor);
+    manager().loadPreset (9);
+    EXPECT_EQ (recorder.events, GestureRecorder::gesturesFor ({ "ceiling" }));
+    EXPECT_EQ (raw ("ceiling"), -2.5f);
+    EXPECT_EQ (raw ("weight"), 12.0f);
+    EXPECT_EQ (manager().getCurrentPresetName(), "ceiling only");
+
+    set ("weight", 70.0f);
+    EXPECT_FALSE (manager().isCurrentPresetModified());
+    set ("ceiling", -2.4f);
+    EXPECT_TRUE (manager().isCurrentPresetModified());
+
+    // The file goes bad behind the manager's back: not modified, loads nothing.
+    ASSERT_TRUE (writeBytes (userFile ("ceiling only"), bytesOf ("damaged beyond repair, and long enough to look like one")));
+    EXPECT_FALSE (manager().isCurrentPresetModified());
+    callbacks = 0;
+    manager().loadPreset (9);
+    EXPECT_EQ (raw ("ceiling"), -2.4f);
+    EXPECT_EQ (callbacks, 0);
+    EXPECT_EQ (manager().getNumPresets(), 10); // not rescanned
+}
+
+TEST_F (PresetManagerTest, SavingUsesTheTrimmedNameAndReplacesASavedPresetOfTheSameName)
+{
+    set ("weight", 21.0f);
+    ASSERT_TRUE (manager().saveUserPreset ("  My Preset  "));
+    EXPECT_TRUE (userFile ("My Preset").existsAsFile());
+    EXPECT_THAT (listedNames(), ElementsAre ("My Preset"));
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 9);
+    EXPECT_EQ (manager().getCurrentPresetName(), "My Preset");
+    EXPECT_FALSE (manager().isCurrentPresetModified());
+    EXPECT_EQ (callbacks, 1);
+
+    set ("weight", 22.0f);
+    EXPECT_TRUE (manager().isCurrentPresetModified());
+    ASSERT_TRUE (manager().saveUserPreset ("My Preset"));
+    EXPECT_THAT (listedNames(), ElementsAre ("My Preset"));
+    EXPECT_FALSE (manager().isCurrentPresetModified());
+
+    PresetValues values;
+    ASSERT_TRUE (readPresetFile (userFile ("My Preset"), values));
+    EXPECT_EQ (values.at ("weight"), 22.0f);
+}
+
+TEST_F (PresetManagerTest, NamesWithNothingLegalLeftSaveNothing)
+{
+    manager().loadPreset (2);
+    callbacks = 0;
+    for (const auto* name : { "", "    ", "\"#@,;:<>*^|?\\/", "  ::??  " })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (manager().saveUserPreset (name));
+    }
+    EXPECT_EQ (home.presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 2);
+    EXPECT_EQ (callbacks, 0);
+}
+
+TEST_F (PresetManagerTest, DeletingRemovesOnlyTheCurrentUserPreset)
+{
+    ASSERT_TRUE (manager().saveUserPreset ("first"));
+    ASSERT_TRUE (manager().saveUserPreset ("second"));
+    callbacks = 0;
+
+    manager().loadPreset (1);
+    EXPECT_FALSE (manager().deleteCurrentUserPreset());
+    manager().loadPreset (9); // "first"
+    ASSERT_TRUE (manager().importPresetFromFile (userFile ("second")));
+    EXPECT_FALSE (manager().deleteCurrentUserPreset()); // none current after an import
+    EXPECT_EQ (manager().getNumPresets(), 11);
+    EXPECT_EQ (callbacks, 3);
+
+    manager().loadPreset (10);
+    ASSERT_TRUE (manager().deleteCurrentUserPreset());
+    EXPECT_FALSE (userFile ("second").exists());
+    EXPECT_TRUE (userFile ("first").exists());
+    EXPECT_THAT (listedNames(), ElementsAre ("first"));
+    EXPECT_EQ (manager().getCurrentPresetIndex(), -1);
+    EXPECT_EQ (callbacks, 5);
+
+    // A file already removed by someone else counts as deleted.
+    manager().loadPreset (9);
+    ASSERT_TRUE (userFile ("first").deleteFile());
+    EXPECT_TRUE (manager().deleteCurrentUserPreset());
+    EXPECT_EQ (manager().getNumPresets(), 9);
+}
+
+TEST_F (PresetManagerTest, ImportAppliesTheFileAndLeavesNoPresetCurrent)
+{
+    const auto elsewhere = home.getFolder().getChildFile ("shared/their preset.mrvspreset");
+    set ("release", 77.0f);
+    set ("mode", 0.0f);
+    ASSERT_TRUE (manager().exportPresetToFile (elsewhere));
+    EXPECT_EQ (callbacks, 0);
+
+    manager().loadPreset (2);
+    callbacks = 0;
+    GestureRecorder recorder (*processor);
+    ASSERT_TRUE (manager().importPresetFromFile (elsewhere));
+    EXPECT_EQ (recorder.events, GestureRecorder::gesturesFor ({ "mode", "targetLufs", "targetGr", "ceiling", "weight", "release" }));
+    EXPECT_EQ (raw ("release"), 77.0f);
+    EXPECT_EQ (raw ("mode"), 0.0f);
+    EXPECT_EQ (manager().getCurrentPresetIndex(), -1);
+    EXPECT_FALSE (manager().isCurrentPresetModified());
+    EXPECT_EQ (callbacks, 1);
+
+    // A file that does not read changes nothing.
+    manager().loadPreset (2);
+    callbacks = 0;
+    const auto junk = home.getFolder().getChildFile ("junk.mrvspreset");
+    ASSERT_TRUE (writeBytes (junk, bytesOf ("QSPK but nothing behind it that could ever open, not at all")));
+    EXPECT_FALSE (manager().importPresetFromFile (junk));
+    EXPECT_FALSE (manager().importPresetFromFile (home.getFolder().getChildFile ("missing.mrvspreset")));
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 2);
+    EXPECT_EQ (raw ("release"), 40.0f);
+    EXPECT_EQ (callbacks, 0);
+}
+
+TEST_F (PresetManagerTest, ExportKeepsTheCurrentPresetAndTheListUntilTheNextScan)
+{
+    manager().loadPreset (4);
+    callbacks = 0;
+    ASSERT_TRUE (manager().exportPresetToFile (userFile ("exported")));
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 4);
+    EXPECT_EQ (manager().getNumPresets(), 9);
+    EXPECT_EQ (callbacks, 0);
+
+    manager().rescanUserPresets();
+    EXPECT_THAT (listedNames(), ElementsAre ("exported"));
+}
+
+TEST_F (PresetManagerTest, FailingRandomGeneratorMakesSaveAndExportReportFalseWithNothingWritten)
+{
+    manager().loadPreset (3);
+    callbacks = 0;
+    {
+        auto source = failingRandomGenerator();
+        EXPECT_FALSE (manager().saveUserPreset ("never"));
+        EXPECT_FALSE (manager().exportPresetToFile (home.getFolder().getChildFile ("never.mrvspreset")));
+    }
+    EXPECT_EQ (home.presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE (home.getFolder().getChildFile ("never.mrvspreset").exists());
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 3);
+    EXPECT_EQ (manager().getNumPresets(), 9);
+    EXPECT_EQ (callbacks, 0);
+}
+
+TEST_F (PresetManagerTest, CurrentPresetTravelsWithThePluginState)
+{
+    // A state naming factory preset 4 (with the default values) makes it
+    // current without applying it.
+    {
+        MarvestaProcessor other;
+        other.parameters.state.setProperty ("qsPresetFactory", 4, nullptr);
+        const auto block = stateOf (other);
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+    }
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 4);
+    EXPECT_EQ (manager().getCurrentPresetName(), "Master Club -9");
+    EXPECT_EQ (raw ("ceiling"), -1.0f);
+    EXPECT_TRUE (manager().isCurrentPresetModified());
+
+    // A user preset, in an instance that lists the same folder.
+    ASSERT_TRUE (manager().saveUserPreset ("mine"));
+    const auto block = stateOf (*processor);
+    MarvestaProcessor second;
+    second.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (second.getPresetManager().getCurrentPresetName(), "mine");
+
+    // A state that names no preset leaves none current.
+    MarvestaProcessor fresh;
+    const auto none = stateOf (fresh);
+    second.setStateInformation (none.getData(), (int) none.getSize());
+    EXPECT_EQ (second.getPresetManager().getCurrentPresetIndex(), -1);
+}
+
+TEST_F (PresetManagerTest, StoredPathsAreMatchedIgnoringCaseAndOnlyWhenTheyAreFullPaths)
+{
+    writePreset ("Loud", "weight=\"90\"");
+    makeProcessor();
+    const juce::Identifier fileKey ("qsPresetFile"), factoryKey ("qsPresetFactory");
+
+    processor->parameters.state.setProperty (fileKey, userFile ("LOUD").getFullPathName(), nullptr);
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 9);
+
+    processor->parameters.state.setProperty (fileKey, "Loud.mrvspreset", nullptr);
+    EXPECT_EQ (manager().getCurrentPresetIndex(), -1);
+    EXPECT_FALSE (manager().isCurrentPresetModified());
+
+    // A factory index beyond the table: no current preset.
+    processor->parameters.state.setProperty (factoryKey, 9, nullptr);
+    EXPECT_EQ (manager().getCurrentPresetIndex(), -1);
+    EXPECT_EQ (manager().getCurrentPresetName(), "");
+    EXPECT_FALSE (manager().isCurrentPresetModified());
+
+    // The index as a restored state holds it: text, read like an integer.
+    // Numbers beyond int never wrap around into the table.
+    const std::pair<const char*, int> texts[] = { { "4", 4 }, { " 4.7", 4 }, { "-3", -1 }, { "4294967300", -1 },
+                                                  { "-2147483648", -1 }, { "99999999999999999999", -1 } };
+    for (const auto& [text, expected] : texts)
+    {
+        processor->parameters.state.setProperty (factoryKey, juce::String (text), nullptr);
+        EXPECT_EQ (manager().getCurrentPresetIndex(), expected) << text;
+    }
+}
+
+TEST_F (PresetManagerTest, WithoutAnApplicationDataFolderNoUserFolderIsUsed)
+{
+    // A HOME that gives no full path: the folder cannot be determined.
+    setenv ("HOME", "relative-home", 1);
+    makeProcessor();
+    EXPECT_EQ (manager().getUserPresetFolder(), juce::File());
+    EXPECT_EQ (manager().getNumPresets(), 9);
+    EXPECT_FALSE (manager().saveUserPreset ("nowhere"));
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("relative-home").exists());
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("nowhere.mrvspreset").exists());
+}
+
+TEST_F (PresetManagerTest, FolderOverrideReplacesTheDefaultFolder)
+{
+    const auto folder = home.getFolder().getChildFile ("elsewhere");
+    ASSERT_TRUE (writeBytes (folder.getChildFile ("there.mrvspreset"), presetFileBytesWithXml (presetXml ("weight=\"3\""))));
+    manager().setUserPresetFolderOverride (folder.getFullPathName());
+    manager().rescanUserPresets();
+    EXPECT_THAT (listedNames(), ElementsAre ("there"));
+
+    ASSERT_TRUE (manager().saveUserPreset ("here"));
+    EXPECT_TRUE (folder.getChildFile ("here.mrvspreset").existsAsFile());
+    EXPECT_THAT (listedNames(), ElementsAre ("here", "there"));
+}
