@@ -8,14 +8,6 @@ namespace
 {
     constexpr float switchThreshold = 0.5f;
 
-    // The look-ahead the limiter uses at a sample rate: 1.5 ms, rounded.
-    int lookaheadForSampleRate (double sampleRate)
-    {
-        if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
-            return 0;
-        return (int) std::lround (sampleRate * 0.0015);
-    }
-
     int rampSteps (double sampleRate, double seconds)
     {
         if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
@@ -66,36 +58,48 @@ MarvestaProcessor::MarvestaProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "MARVESTA", marvesta::buildParameterLayout())
+      parameters (*this, nullptr, "MARVESTA", marvesta::buildParameterLayout()),
+      presetManager (parameters)
 {
+    handOffPoll.startTimer (20);
 }
 
 MarvestaProcessor::~MarvestaProcessor()
 {
+    handOffPoll.stopTimer();
     cancelPendingUpdate();
+}
+
+void MarvestaProcessor::HandOffPoll::timerCallback()
+{
+    if (owner.learnAnalysisPending.load())
+        owner.handleAsyncUpdate();
 }
 
 const juce::String MarvestaProcessor::getName() const { return "MARVESTA"; }
 
 void MarvestaProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    lookaheadSamples = lookaheadForSampleRate (sampleRate);
+    limiter.prepare (sampleRate);
+    inputMeter.prepare (sampleRate);
+    outputMeter.prepare (sampleRate);
 
     matchGain.reset (rampSteps (sampleRate, 0.05));
     matchGain.setCurrentAndTargetValue (matchGain.getTargetValue());
 
     updateLimiterParameters();
 
-    {
-        const float g = std::min (-lastGain, 0.0f);
-        matchGain.setCurrentAndTargetValue (g > -100.0f ? std::pow (10.0f, g / 20.0f) : 0.0f);
-    }
+    // MATCH starts from what GAIN alone would need: a louder output is
+    // lowered at once, a quieter one is never raised.
+    matchGain.setCurrentAndTargetValue (matchGainForDifference (-lastGain));
+
+    limiter.reset();
 
     const int blockSamples = std::max (1, maximumExpectedSamplesPerBlock);
     sizeBuffer (scratchBuffer, 2, blockSamples);
     sizeBuffer (monoBuffer, 2, blockSamples);
 
-    sizeBuffer (dryDelayBuffer, 2, lookaheadSamples + 11);
+    sizeBuffer (dryDelayBuffer, 2, limiter.lookahead + 11);
     dryDelayBuffer.clear();
     dryWritePos = 0;
 
@@ -105,7 +109,7 @@ void MarvestaProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     bypassMix.setCurrentAndTargetValue (isRawOn (marvesta::ids::bypass) ? 0.0f : 1.0f);
 
     // JUCE tells the host only when the value differs from the one it has.
-    setLatencySamples (lookaheadSamples + 10);
+    setLatencySamples (limiter.lookahead + 10);
 }
 
 void MarvestaProcessor::releaseResources() {}
@@ -158,28 +162,132 @@ void MarvestaProcessor::processStereoBlock (float* left, float* right, int numSa
 {
     updateLimiterParameters();
 
+    const bool deltaOn = isRawOn (marvesta::ids::delta);
+    const bool matchOn = isRawOn (marvesta::ids::matchLevel);
+
+    // Transport: a block without a position counts as stopped.
+    bool isPlaying = false, hasPosition = false;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            hasPosition = true;
+            isPlaying = position->getIsPlaying();
+        }
+    }
+
+    if (isPlaying && ! wasPlaying)
+    {
+        inputMeter.resetRequested.store (true, std::memory_order_relaxed);
+        outputMeter.resetRequested.store (true, std::memory_order_relaxed);
+    }
+    wasPlaying = isPlaying;
+
+    // LEARN hears the input exactly as the host delivered it. A stop after
+    // playing ends the capture; the message thread takes it from there.
+    if (learner.state.load() == LearnStatus::capturing)
+    {
+        learner.pushCaptureSamples (left, right, numSamples);
+
+        if (hasPosition)
+        {
+            if (isPlaying)
+            {
+                learnSawPlaying.exchange (true);
+            }
+            else if (learnSawPlaying.exchange (false))
+            {
+                learnAnalysisPending.exchange (true);
+            }
+        }
+    }
+
+    {
+        const float* channels[] = { left, right };
+        inputMeter.process (channels, numSamples);
+    }
+
     bypassMix.setTargetValue (isRawOn (marvesta::ids::bypass) ? 0.0f : 1.0f);
 
     const int chunk = std::max (1, std::min (dryBuffer.getNumSamples(), scratchBuffer.getNumSamples()));
     float* dryL = dryBuffer.getWritePointer (0);
     float* dryR = dryBuffer.getWritePointer (1);
+    float* deltaL = scratchBuffer.getWritePointer (0);
+    float* deltaR = scratchBuffer.getWritePointer (1);
+    double minGain = 1.0;
 
     for (int p = 0; p < numSamples; p += chunk)
     {
         const int m = std::min (numSamples - p, chunk);
         float* lp = left + p;
         float* rp = right + p;
+        const float* limited[] = { lp, rp };
+
         processDryDelay (lp, rp, dryL, dryR, m);
 
-        // Until the limiter chain runs here, the processed signal is the
-        // input aligned to the reported latency.
-        std::copy (dryL, dryL + m, lp);
-        std::copy (dryR, dryR + m, rp);
-        matchGain.skip (m);
-        bypassMix.skip (m);
+        if (deltaOn)
+        {
+            limiter.process (lp, rp, m, deltaL, deltaR, nullptr);
+            outputMeter.process (limited, m);
+            std::copy (deltaL, deltaL + m, lp);
+            std::copy (deltaR, deltaR + m, rp);
+            matchGain.skip (m);
+        }
+        else
+        {
+            limiter.process (lp, rp, m, nullptr, nullptr, nullptr);
+            outputMeter.process (limited, m);
+            matchGain.setTargetValue (matchTarget());
+
+            if (matchOn)
+            {
+                for (int i = 0; i < m; ++i)
+                {
+                    const float g = matchGain.getNextValue();
+                    lp[i] *= g;
+                    rp[i] *= g;
+                }
+            }
+            else
+            {
+                matchGain.skip (m);
+            }
+        }
+
+        minGain = std::min (limiter.blockMinGain, minGain);
+
+        if (bypassMix.isSmoothing())
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                const float u = bypassMix.getNextValue();
+                lp[i] = (1.0f - u) * dryL[i] + u * lp[i];
+                rp[i] = (1.0f - u) * dryR[i] + u * rp[i];
+            }
+        }
+        else if (bypassMix.getCurrentValue() < 0.5f)
+        {
+            std::copy (dryL, dryL + m, lp);
+            std::copy (dryR, dryR + m, rp);
+        }
     }
 
-    updateGrDisplay (1.0, numSamples);
+    updateGrDisplay (minGain, numSamples);
+}
+
+float MarvestaProcessor::matchTarget() const
+{
+    const float inIntegrated = inputMeter.integratedLufs.load (std::memory_order_relaxed);
+    const float outIntegrated = outputMeter.integratedLufs.load (std::memory_order_relaxed);
+    if (std::isfinite (inIntegrated) && std::isfinite (outIntegrated))
+        return matchGainForDifference (inIntegrated - outIntegrated);
+
+    const float inMomentary = inputMeter.momentaryLufs.load (std::memory_order_relaxed);
+    const float outMomentary = outputMeter.momentaryLufs.load (std::memory_order_relaxed);
+    if (std::isfinite (inMomentary) && std::isfinite (outMomentary))
+        return matchGainForDifference (inMomentary - outMomentary);
+
+    return matchGainForDifference (-lastGain);
 }
 
 void MarvestaProcessor::processStereoBlockBypassed (float* left, float* right, int numSamples)
@@ -189,12 +297,21 @@ void MarvestaProcessor::processStereoBlockBypassed (float* left, float* right, i
     const int chunk = std::max (1, std::min (scratchBuffer.getNumSamples(), dryBuffer.getNumSamples()));
     float* dryL = dryBuffer.getWritePointer (0);
     float* dryR = dryBuffer.getWritePointer (1);
+    float* copyL = scratchBuffer.getWritePointer (0);
+    float* copyR = scratchBuffer.getWritePointer (1);
 
     for (int p = 0; p < numSamples; p += chunk)
     {
         const int m = std::min (numSamples - p, chunk);
         float* lp = left + p;
         float* rp = right + p;
+
+        // The limiter keeps running on a copy, so that switching back finds
+        // it in step with the music.
+        std::copy (lp, lp + m, copyL);
+        std::copy (rp, rp + m, copyR);
+        limiter.process (copyL, copyR, m, nullptr, nullptr, nullptr);
+
         processDryDelay (lp, rp, dryL, dryR, m);
         std::copy (dryL, dryL + m, lp);
         std::copy (dryR, dryR + m, rp);
@@ -210,10 +327,15 @@ void MarvestaProcessor::updateLimiterParameters()
     const float weight = rawValue (marvesta::ids::weight);
     const float release = rawValue (marvesta::ids::release);
 
+    limiter.setParameters (gain, ceiling, weight, release);
+
     // Exact comparison on purpose: any change, and a NaN on either side,
-    // counts as a change.
+    // counts as a change. Loudness measured with other settings is not the
+    // loudness of what plays now, so both meters start again.
     if (! (gain == lastGain && ceiling == lastCeiling && weight == lastWeight && release == lastRelease))
     {
+        inputMeter.resetRequested.store (true, std::memory_order_relaxed);
+        outputMeter.resetRequested.store (true, std::memory_order_relaxed);
         lastGain = gain;
         lastCeiling = ceiling;
         lastWeight = weight;
@@ -313,7 +435,62 @@ bool MarvestaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
     return in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
 }
 
-void MarvestaProcessor::handleAsyncUpdate() {}
+void MarvestaProcessor::finishLearn()
+{
+    using namespace marvesta;
+    const float mode = rawValue (ids::mode);
+    LearnSettings settings;
+    settings.master = (int) mode == 1;
+    settings.ceiling = rawValue (ids::ceiling);
+    settings.weight = rawValue (ids::weight);
+    settings.release = rawValue (ids::release);
+    settings.targetLufs = rawValue (ids::targetLufs);
+    settings.targetGr = rawValue (ids::targetGr);
+
+    learner.finishCapture (settings, [this] { onLearnFinished(); });
+}
+
+void MarvestaProcessor::toggleLearn()
+{
+    if (learner.state.load() == LearnStatus::capturing)
+    {
+        finishLearn();
+        return;
+    }
+
+    learnSawPlaying.exchange (false);
+    learnAnalysisPending.exchange (false);
+    const double rate = getSampleRate();
+    learner.startCapture (rate > 0.0 ? rate : 44100.0);
+}
+
+void MarvestaProcessor::onLearnFinished()
+{
+    learnResultReady.exchange (true);
+    triggerAsyncUpdate();
+}
+
+void MarvestaProcessor::handleAsyncUpdate()
+{
+    if (learnAnalysisPending.exchange (false))
+        finishLearn();
+
+    if (! learnResultReady.exchange (false))
+        return;
+
+    const auto result = learner.readLearnResult();
+    if (result.status == LearnStatus::noSignal || result.status == LearnStatus::outOfRange)
+        return;
+
+    auto* gain = parameters.getParameter (marvesta::ids::gain);
+    if (gain == nullptr)
+        return;
+
+    // Written like a user's change, so the host records it.
+    gain->beginChangeGesture();
+    gain->setValueNotifyingHost (gain->convertTo0to1 (result.gainDb));
+    gain->endChangeGesture();
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -5,6 +5,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "dsp/LimiterChain.h"
+#include "dsp/LoudnessMeter.h"
+#include "learn/GainLearner.h"
+#include "MvPresetManager.h"
+
 // The plug-in's audio processor: one per plug-in instance, created by the
 // host's wrapper through createPluginFilter. Everything else hangs from it.
 class MarvestaProcessor : public juce::AudioProcessor,
@@ -44,10 +49,26 @@ public:
     void handleAsyncUpdate() override;
 
     // The look-ahead of the limiter in samples, as last prepared.
-    int getLookaheadSamples() const noexcept { return lookaheadSamples; }
+    int getLookaheadSamples() const noexcept { return limiter.lookahead; }
 
     // Gain reduction readout in positive dB (read by the window without a lock).
     float getGainReductionDb() const noexcept { return grDisplayDb; }
+
+    const LoudnessMeter& getInputMeter() const noexcept { return inputMeter; }
+    const LoudnessMeter& getOutputMeter() const noexcept { return outputMeter; }
+
+    // Ends a running capture and starts its analysis with the controls of
+    // this moment (message thread).
+    void finishLearn();
+
+    // What a press of LEARN does: end a running capture, or start a new one.
+    void toggleLearn();
+
+    GainLearner& getLearner() noexcept { return learner; }
+    const GainLearner& getLearner() const noexcept { return learner; }
+
+    // The preset source that the preset bar works through.
+    MvPresetManager& getPresetManager() noexcept { return presetManager; }
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -63,15 +84,24 @@ private:
     void processDryDelay (const float* inL, const float* inR, float* outL, float* outR, int numSamples);
     void updateGrDisplay (double minGain, int numSamples);
 
+    void onLearnFinished();
+    float matchTarget() const;
     bool isRawOn (const char* parameterId) const;
     float rawValue (const char* parameterId) const;
 
+    // Built right after the parameter tree it is bound to (and destroyed
+    // before it); it scans the user preset folder as it is built.
+    MvPresetManager presetManager;
+    LimiterChain limiter;
     juce::AudioBuffer<float> scratchBuffer;
     juce::AudioBuffer<float> monoBuffer;
+    GainLearner learner;
 
     std::atomic<bool> learnSawPlaying { false };
     std::atomic<bool> learnAnalysisPending { false };
     std::atomic<bool> learnResultReady { false };
+    LoudnessMeter inputMeter;
+    LoudnessMeter outputMeter;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> matchGain { 1.0f };
     float lastGain = 0.0f, lastCeiling = 0.0f, lastWeight = 0.0f, lastRelease = 0.0f;
@@ -82,7 +112,16 @@ private:
     std::int32_t dryWritePos = 0;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassMix { 1.0f };
 
-    int lookaheadSamples = 66;
+    // Picks up the audio thread's LEARN hand-off on the message thread. The
+    // audio thread only raises learnAnalysisPending: posting a message from
+    // there would lock the message queue and could allocate.
+    struct HandOffPoll : juce::Timer
+    {
+        explicit HandOffPoll (MarvestaProcessor& p) : owner (p) {}
+        void timerCallback() override;
+        MarvestaProcessor& owner;
+    };
+    HandOffPoll handOffPoll { *this };
 
     // Tests look at the members that have no outside readout.
     friend struct MarvestaProcessorInspector;

@@ -22,5 +22,5 @@ host="$build/tools/marvesta-host"
 installed="$vst3_dir/MARVESTA.vst3"
 "$host" info "$installed"
 "$host" latency "$installed" --rate 48000 --block 512
-"$host" process "$installed" --signal demo --seconds 30 --rate 48000 --block 512 \
-    --set gain=6 --out "$build/demo-out.wav"
+"$host" process "$installed" --signal demo --seconds 30 --level -3 --rate 48000 --block 512 \
+    --set gain=8 --out "$build/demo-out.wav"

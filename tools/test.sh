@@ -53,4 +53,15 @@ echo "== tests under sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$asan" --output-on-failure --parallel "$jobs" --timeout 1800
 
+echo "== thread sanitizer build (LEARN and the processor)"
+tsan="$build-tsan"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMARVESTA_SANITIZE=thread -DMARVESTA_BUILD_PLUGIN=OFF -DMARVESTA_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$tsan" --parallel "$jobs" --target marvesta_learn_tests marvesta_engine_tests
+
+echo "== LEARN and processor tests under ThreadSanitizer"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir "$tsan" --output-on-failure --parallel "$jobs" --timeout 1800 \
+    -R '^(Learn|GainLearner|Processor|State)'
+
 echo "all tests passed in $(( $(date +%s) - started )) s"

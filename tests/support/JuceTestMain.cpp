@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <juce_events/juce_events.h>
 
 int main (int argc, char** argv)
 {
+    // Whatever the tests write into the configuration folder lands in the
+    // test HOME, never in a real user's folders.
+    if (const char* home = std::getenv ("HOME"))
+        setenv ("XDG_CONFIG_HOME", (std::string (home) + "/.config").c_str(), 1);
+
     testing::InitGoogleMock (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

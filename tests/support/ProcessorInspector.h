@@ -17,6 +17,16 @@ struct MarvestaProcessorInspector
     const juce::AudioBuffer<float>& dryDelayBuffer() const { return processor.dryDelayBuffer; }
     int dryWritePos() const { return processor.dryWritePos; }
     float lastGain() const { return processor.lastGain; }
+    LoudnessMeter& inputMeter() { return processor.inputMeter; }
+    LoudnessMeter& outputMeter() { return processor.outputMeter; }
+    LimiterChain& limiter() { return processor.limiter; }
+    float matchTarget() const { return processor.matchTarget(); }
+    float& grDisplayDb() { return processor.grDisplayDb; }
+    void updateGrDisplay (double minGain, int numSamples) { processor.updateGrDisplay (minGain, numSamples); }
+    bool learnAnalysisPending() const { return processor.learnAnalysisPending.load(); }
+    bool learnSawPlaying() const { return processor.learnSawPlaying.load(); }
+    bool learnResultReady() const { return processor.learnResultReady.load(); }
+    void handleAsyncUpdate() { processor.handleAsyncUpdate(); }
     int matchRampSteps() const;
     int bypassRampSteps() const;
 
@@ -24,11 +34,33 @@ struct MarvestaProcessorInspector
 };
 
 // Sets a parameter in real units, as a host would.
+// A play head whose transport state the test sets.
+struct TestPlayHead : juce::AudioPlayHead
+{
+    bool playing = false;
+    bool hasPosition = true;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
 inline void setParameter (MarvestaProcessor& p, const juce::String& id, float realValue)
 {
     auto* parameter = p.parameters.getParameter (id);
     jassert (parameter != nullptr);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
+}
+
+// Prepares as a host does: the rate and block size first, then prepareToPlay.
+inline void prepare (MarvestaProcessor& p, double sampleRate, int blockSize)
+{
+    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
 }
 
 inline float rawParameter (MarvestaProcessor& p, const juce::String& id)

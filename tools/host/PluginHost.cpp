@@ -156,6 +156,7 @@ int PluginHost::prepare (double sampleRate, int blockSize, int channels)
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);
     prepared = true;
+    preparedBlockSize = blockSize;
 
     // The plug-in announces its latency through a restart request that JUCE's
     // host handles on the message thread.
@@ -173,6 +174,8 @@ void PluginHost::release()
 void PluginHost::process (juce::AudioBuffer<float>& buffer, int blockSize, const BlockHook& beforeBlock)
 {
     blockSize = std::max (1, blockSize);
+    if (preparedBlockSize > 0)
+        blockSize = std::min (blockSize, preparedBlockSize);
     const int channels = std::max (buffer.getNumChannels(),
                                    std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()));
     juce::AudioBuffer<float> block (channels, blockSize);

@@ -57,7 +57,8 @@ public:
     int prepare (double sampleRate, int blockSize, int channels = 2);
     void release();
 
-    // Processes the whole buffer in place in blocks of the given size.
+    // Processes the whole buffer in place in blocks of the given size, never
+    // longer than the prepared block size (a VST3 host must not exceed it).
     // A hook may run before each block (for example to change a parameter).
     using BlockHook = std::function<void (int blockIndex, int startSample)>;
     void process (juce::AudioBuffer<float>& buffer, int blockSize, const BlockHook& beforeBlock = {});
@@ -81,4 +82,5 @@ private:
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     bool prepared = false;
+    int preparedBlockSize = 0;
 };

@@ -1,6 +1,7 @@
 // marvesta-host: a command-line VST3 host for trying and testing the plug-in.
 #include <iostream>
 
+#include "host/LoudnessReport.h"
 #include "host/PluginHost.h"
 #include "host/TestSignal.h"
 #include "host/WavFile.h"
@@ -221,7 +222,9 @@ namespace
                 const int channels = juce::jlimit (1, 2, audio.getNumChannels());
                 const int latency = host->prepare (rate, o.block, channels);
                 std::cout << "latency: " << latency << " samples\n";
+                std::cout << "input:  " << LoudnessReport::measure (audio, rate).describe() << "\n";
                 host->process (audio, o.block);
+                std::cout << "output: " << LoudnessReport::measure (audio, rate).describe() << "\n";
 
                 if (o.out.isNotEmpty())
                 {

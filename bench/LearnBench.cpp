@@ -1,0 +1,189 @@
+// LEARN on whole songs: the wall time of the gain search over a 180 s and a
+// 600 s stereo 48 kHz capture of the song-like test signal in MASTER mode,
+// with the number of simulations it ran, and the peak memory of the process
+// during a complete 600 s LEARN (capture, analysis, release).
+//
+// Run on its own for clean memory figures:
+//   marvesta_bench --benchmark_filter=Learn
+
+#include "host/TestSignal.h"
+#include "learn/GainLearner.h"
+#include "learn/LearnSearch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+ #include <sys/resource.h>
+#endif
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+const juce::AudioBuffer<float>& song (int seconds)
+{
+    static std::map<int, juce::AudioBuffer<float>> songs;
+    auto found = songs.find (seconds);
+    if (found == songs.end())
+    {
+        TestSignal::Settings s;
+        s.kind = TestSignal::Kind::music;
+        s.sampleRate = sampleRate;
+        s.seconds = seconds;
+        s.channels = 2;
+        s.levelDb = -6.0f;
+        found = songs.emplace (seconds, TestSignal::generate (s)).first;
+    }
+    return found->second;
+}
+
+double megabytes (double bytes) { return bytes / (1024.0 * 1024.0); }
+
+// Peak resident memory of the process in bytes. On Linux the peak can be
+// restarted (clear_refs 5), so that a figure covers one phase only.
+bool restartPeakMemory()
+{
+   #if defined(__linux__)
+    std::ofstream f ("/proc/self/clear_refs");
+    f << "5";
+    return (bool) f;
+   #else
+    return false;
+   #endif
+}
+
+double peakMemoryBytes()
+{
+   #if defined(__linux__)
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind ("VmHWM:", 0) == 0)
+            return std::stod (line.substr (6)) * 1024.0;
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_maxrss * 1024.0;
+   #else
+    return 0.0;
+   #endif
+}
+
+double residentMemoryBytes()
+{
+   #if defined(__linux__)
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::stod (line.substr (6)) * 1024.0;
+   #endif
+    return 0.0;
+}
+
+// The real stages, counted.
+LearnEnvironment countingEnvironment (std::atomic<int>& simulations, std::atomic<int>& stages)
+{
+    LearnEnvironment env;
+    env.evaluateStage = [&simulations, &stages] (const LearnInputs& in, std::vector<LearnCandidate>& c)
+    {
+        simulations += (int) c.size();
+        ++stages;
+        evaluateCandidatesInParallel (in, c);
+    };
+    return env;
+}
+
+void learnSearchMaster (benchmark::State& state)
+{
+    const int seconds = (int) state.range (0);
+    const auto& capture = song (seconds);
+    LearnSettings settings; // MASTER, TARGET -14 LUFS, CEILING -1, WEIGHT 50, RELEASE 50
+
+    std::atomic<int> simulations { 0 }, stages { 0 };
+    const auto env = countingEnvironment (simulations, stages);
+    LearnResult result;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        result = solveLearnGain (capture.getReadPointer (0), capture.getReadPointer (1), capture.getNumSamples(),
+                                 sampleRate, settings, nullptr, env);
+        ++runs;
+    }
+
+    state.counters["simulations"] = (double) simulations / runs;
+    state.counters["stages"] = (double) stages / runs;
+    state.counters["gain_dB"] = result.gainDb;
+    state.counters["out_LUFS"] = result.integratedLufs;
+    state.counters["hw_threads"] = (double) std::thread::hardware_concurrency();
+    if (result.status != LearnStatus::learned && result.status != LearnStatus::tooMuchReduction)
+        state.SkipWithError ("nothing was learned");
+}
+
+// A complete LEARN of 600 s through the learner: the capture allocated for
+// 600 s, filled block by block from a looped 30 s song (so that the
+// benchmark's own signal stays small), then the analysis until it publishes.
+void learnPeakMemory (benchmark::State& state)
+{
+    const auto& loop = song (30);
+    const int loopLength = loop.getNumSamples();
+    constexpr int blockSize = 512;
+
+    double peak = 0.0, before = 0.0, captureBytes = 0.0;
+    LearnResult result;
+    for (auto _ : state)
+    {
+        before = residentMemoryBytes();
+        const bool restarted = restartPeakMemory();
+
+        GainLearner learner;
+        learner.startCapture (sampleRate);
+        captureBytes = (double) (learner.captureLeft.size() + learner.captureRight.size()) * sizeof (float);
+
+        const auto total = (std::int64_t) (sampleRate * maxCaptureSeconds);
+        for (std::int64_t p = 0; p < total; p += blockSize)
+        {
+            const int offset = (int) (p % loopLength);
+            const int n = std::min (blockSize, loopLength - offset);
+            learner.pushCaptureSamples (loop.getReadPointer (0, offset), loop.getReadPointer (1, offset), n);
+        }
+
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        learner.finishCapture (LearnSettings {}, [&]
+        {
+            std::lock_guard<std::mutex> lock (m);
+            done = true;
+            cv.notify_all();
+        });
+        {
+            std::unique_lock<std::mutex> lock (m);
+            cv.wait (lock, [&] { return done; });
+        }
+        result = learner.readLearnResult();
+        peak = restarted ? peakMemoryBytes() : 0.0;
+    }
+
+    state.counters["capture_MB"] = megabytes (captureBytes);
+    state.counters["rss_before_MB"] = megabytes (before);
+    state.counters["peak_rss_MB"] = megabytes (peak);
+    state.counters["peak_over_capture_MB"] = megabytes (peak - before - captureBytes);
+    state.counters["gain_dB"] = result.gainDb;
+    if (result.status != LearnStatus::learned && result.status != LearnStatus::tooMuchReduction)
+        state.SkipWithError ("nothing was learned");
+}
+} // namespace
+
+BENCHMARK (learnSearchMaster)->Arg (180)->Arg (600)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (learnPeakMemory)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "learn/LearnEnvironment.h"
+#include "learn/LearnTypes.h"
+
+#include <atomic>
+#include <vector>
+
+// The LEARN gain search: the GAIN on a 0.1 dB grid between -12 and +24 dB at
+// which the simulated output comes closest to the target, found by testing the
+// two ends, narrowing a bracket with several evenly spaced candidates at a
+// time, and finally trying every grid step inside the bracket.
+
+inline constexpr double learnMinGainDb = -12.0;
+inline constexpr double learnMaxGainDb = 24.0;
+
+// How far an end may miss the target before the target counts as out of range.
+inline constexpr double rangeToleranceDb = 0.1;
+
+// Narrowing passes run while the bracket is wider than this.
+inline constexpr double bracketStopWidthDb = 0.8;
+
+// At most this many candidates per narrowing pass (one fewer than the hardware threads).
+inline constexpr int maxSearchThreads = 7;
+
+// Step of the final grid: the GAIN parameter's own step.
+inline constexpr double gridStepDb = 0.1;
+
+// Widens the grid's bounds against rounding.
+inline constexpr double gridEpsilonDb = 1e-9;
+
+// Evaluates every candidate, each on a thread of its own, and returns when all
+// are filled in. A candidate whose thread cannot be started is evaluated on the
+// calling thread instead, so the result never depends on thread creation.
+void evaluateCandidatesInParallel (const LearnInputs& inputs, std::vector<LearnCandidate>& candidates,
+                                   const LearnEnvironment& environment = {});
+
+// The whole search over a finished capture. The result's captureFull is false
+// (the caller knows better) and its master flag is the settings' mode. The
+// cancel flag (null: never cancelled) ends the search after the pass it stops;
+// the result is then idle.
+LearnResult solveLearnGain (const float* left, const float* right, int count, double sampleRate,
+                            const LearnSettings& settings, const std::atomic<bool>* cancelFlag = nullptr,
+                            const LearnEnvironment& environment = {});

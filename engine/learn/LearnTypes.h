@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// The records that every stage of LEARN shares: the state word's values, the
+// snapshot of the controls an analysis works with, its outcome, one trial of
+// the search and the read-only inputs every trial sees.
+
+// The learner's state word and a result's status. The values are part of what
+// the window shows, so they never change.
+enum class LearnStatus : std::int32_t
+{
+    idle = 0,             // nothing captured yet, or an analysis was cancelled
+    capturing = 1,        // the audio thread appends the input to the capture
+    analysing = 2,        // the analysis thread is searching
+    learned = 3,          // a GAIN was learned
+    noSignal = 4,         // nothing captured, or no 10 ms block reaches -40 dBFS
+    outOfRange = 5,       // the target cannot be met between -12 and +24 dB
+    tooMuchReduction = 6  // a GAIN was learned, but it limits by more than tooMuchReductionDb
+};
+static_assert (sizeof (LearnStatus) == 4, "the state word is a signed 32-bit value");
+
+// The capture holds at most this much audio: ceil(sample rate x 600) samples per channel.
+inline constexpr double maxCaptureSeconds = 600.0;
+
+// A learned gain that limits by more than this is reported as tooMuchReduction.
+inline constexpr double tooMuchReductionDb = 12.0;
+
+// The controls as they were when the capture ended.
+struct LearnSettings
+{
+    bool master = true;          // MODE was MASTER (else MIX)
+    float ceiling = -1.0f;       // CEILING, dBTP
+    float weight = 50.0f;        // WEIGHT, 0..100
+    float release = 50.0f;       // RELEASE, 0..100
+    float targetLufs = -14.0f;   // TARGET, LUFS (MASTER)
+    float targetGr = 3.0f;       // AMOUNT, dB (MIX)
+};
+
+// The outcome of one analysis.
+struct LearnResult
+{
+    LearnStatus status = LearnStatus::idle;
+    float gainDb = 0.0f;            // learned GAIN; the end tried for outOfRange; 0 otherwise
+    double integratedLufs = -100.0; // of the simulated output at that gain, -100 when none
+    double gainReductionDb = 0.0;   // 90th percentile over active samples, 0 when none
+    bool captureFull = false;       // the capture reached maxCaptureSeconds
+    bool master = true;             // learned in MASTER mode
+};
+
+// One trial gain of the search and what its simulation measured.
+struct LearnCandidate
+{
+    double gainDb = 0.0;
+    double integratedLufs = -100.0;
+    double gainReductionDb = 0.0;
+    bool valid = false;       // at least one output sample fell in an active block
+    double difference = 0.0;  // measured value minus target (negative: not there yet)
+};
+
+// What every trial of one search reads and nobody writes while it runs.
+struct LearnInputs
+{
+    const float* left = nullptr;
+    const float* right = nullptr;
+    int count = 0;                                // samples per channel
+    double sampleRate = 44100.0;
+    LearnSettings settings;
+    const std::atomic<bool>* cancelFlag = nullptr; // null: never cancelled
+    double target = 0.0;                          // targetLufs (MASTER) or targetGr (MIX)
+};

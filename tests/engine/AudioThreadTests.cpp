@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+#include "MarvestaProcessor.h"
+#include "ProcessorInspector.h"
+
+namespace
+{
+juce::AudioBuffer<float> music (int channels, int samples, double rate)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    juce::Random random (42);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, 0.6f * (float) std::sin (0.02 * i) + 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+    return buffer;
+}
+
+struct Mode
+{
+    const char* name;
+    int channels;
+    int preparedBlock, block;
+    std::vector<std::pair<const char*, float>> settings;
+    bool toggleEveryBlock = false;
+    bool learning = false;
+};
+}
+
+// Every mode of the audio path runs a few seconds of blocks while the test
+// counts what the audio thread allocates or locks: the answer must be nothing.
+TEST (AudioThread, ProcessBlockNeverAllocatesOrLocks)
+{
+    const Mode modes[] = {
+        { "plain", 2, 512, 512, { { "gain", 12.0f } } },
+        { "delta", 2, 512, 512, { { "gain", 12.0f }, { "delta", 1.0f } } },
+        { "match", 2, 512, 512, { { "gain", 12.0f }, { "matchLevel", 1.0f } } },
+        { "bypass", 2, 512, 512, { { "bypass", 1.0f } } },
+        { "switching bypass, gain and weight", 2, 256, 256, { { "gain", 6.0f } }, true },
+        { "mono", 1, 300, 300, { { "gain", 9.0f }, { "matchLevel", 1.0f } } },
+        { "longer blocks than prepared", 2, 64, 1000, { { "gain", 9.0f }, { "delta", 1.0f } } },
+        { "odd blocks", 1, 17, 123, { { "weight", 100.0f } } },
+        { "LEARN capturing", 2, 512, 512, { { "gain", 3.0f } }, false, true },
+        { "LEARN capturing, mono, long blocks", 1, 128, 700, {}, true, true },
+    };
+
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE (mode.name);
+        MarvestaProcessor p;
+        TestPlayHead head;
+        head.playing = true;
+        p.setPlayHead (&head);
+        for (const auto& [id, value] : mode.settings)
+            setParameter (p, id, value);
+        prepare (p, 48000.0, mode.preparedBlock);
+        if (mode.learning)
+            p.toggleLearn();
+
+        auto audio = music (mode.channels, 48000 * 2, 48000.0);
+        juce::MidiBuffer midi;
+        int block = 0;
+        for (int start = 0; start + mode.block <= audio.getNumSamples(); start += mode.block, ++block)
+        {
+            juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), mode.channels, start, mode.block);
+            if (mode.toggleEveryBlock)
+            {
+                setParameter (p, "bypass", (block / 7) % 2 == 0 ? 1.0f : 0.0f);
+                setParameter (p, "weight", (float) (block % 100));
+                head.playing = (block / 13) % 2 == 0;
+            }
+
+            audiothread::ScopedAudioThreadWatch watch;
+            p.processBlock (view, midi);
+            const auto counts = watch.counts();
+            ASSERT_EQ (counts.allocations, 0) << "block " << block;
+            ASSERT_EQ (counts.locks, 0) << "block " << block;
+        }
+        if (mode.learning)
+            EXPECT_GT (p.getLearner().capturedCount.load(), 0);
+        p.setPlayHead (nullptr);
+    }
+}
+
+TEST (AudioThread, TheWatchSeesAllocationsAndLocks)
+{
+    audiothread::ScopedAudioThreadWatch watch;
+    auto grown = std::make_unique<std::vector<float>> (1000);
+    juce::CriticalSection lock;
+    {
+        const juce::ScopedLock sl (lock);
+    }
+    juce::MemoryBlock inJuce (1000, true); // allocated inside JUCE's compiled code
+    EXPECT_GE (watch.counts().allocations, 2);
+    EXPECT_GE (watch.counts().locks, 1);
+}

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "MarvestaProcessor.h"
+#include "ProcessorInspector.h"
+
+namespace
+{
+juce::AudioBuffer<float> loudTone (int samples, double rate)
+{
+    juce::AudioBuffer<float> buffer (2, samples);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / rate));
+    return buffer;
+}
+
+void playBlocks (MarvestaProcessor& p, int blocks, int blockSize = 480)
+{
+    auto audio = loudTone (blockSize, 48000.0);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto copy = audio;
+        p.processBlock (copy, midi);
+    }
+}
+
+// Lets the analysis finish and its hand-off reach the message thread.
+LearnStatus waitForOutcome (MarvestaProcessor& p)
+{
+    for (int i = 0; i < 3000 && p.getLearner().state.load() == LearnStatus::analysing; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return p.getLearner().state.load();
+}
+
+struct GestureRecorder : juce::AudioProcessorParameter::Listener
+{
+    juce::StringArray events;
+    void parameterValueChanged (int, float value) override { events.add ("value " + juce::String (value, 4)); }
+    void parameterGestureChanged (int, bool starting) override { events.add (starting ? "begin" : "end"); }
+};
+}
+
+TEST (ProcessorLearn, TransportStopAfterPlayingHandsOffExactlyOnce)
+{
+    MarvestaProcessor p;
+    MarvestaProcessorInspector inspect (p);
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    prepare (p, 48000.0, 480);
+
+    p.toggleLearn();
+    ASSERT_EQ (p.getLearner().state.load(), LearnStatus::capturing);
+
+    // Stopped blocks before any play hand nothing off.
+    playBlocks (p, 5);
+    EXPECT_FALSE (inspect.learnAnalysisPending());
+
+    head.playing = true;
+    playBlocks (p, 100);
+    EXPECT_TRUE (inspect.learnSawPlaying());
+    EXPECT_FALSE (inspect.learnAnalysisPending());
+
+    head.playing = false;
+    playBlocks (p, 3);
+    EXPECT_TRUE (inspect.learnAnalysisPending());
+    EXPECT_FALSE (inspect.learnSawPlaying());
+    EXPECT_EQ (p.getLearner().capturedCount.load(), 108 * 480) << "stopped blocks are captured too";
+
+    // The message thread picks the hand-off up and finishes the capture; a
+    // LEARN press at the same moment finds nothing to finish.
+    for (int i = 0; i < 100 && inspect.learnAnalysisPending(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_FALSE (inspect.learnAnalysisPending());
+    p.finishLearn();
+    EXPECT_NE (waitForOutcome (p), LearnStatus::capturing);
+    p.setPlayHead (nullptr);
+}
+
+TEST (ProcessorLearn, NoPositionNeverHandsOff)
+{
+    MarvestaProcessor p;
+    MarvestaProcessorInspector inspect (p);
+    TestPlayHead head;
+    head.hasPosition = false;
+    p.setPlayHead (&head);
+    prepare (p, 48000.0, 480);
+    p.toggleLearn();
+    playBlocks (p, 20);
+    EXPECT_FALSE (inspect.learnAnalysisPending());
+    EXPECT_EQ (p.getLearner().state.load(), LearnStatus::capturing);
+    p.setPlayHead (nullptr);
+}
+
+TEST (ProcessorLearn, PressingTwiceWithNothingCapturedGivesNoSignalAndKeepsGain)
+{
+    MarvestaProcessor p;
+    setParameter (p, "gain", 2.0f);
+    prepare (p, 48000.0, 480);
+    p.toggleLearn();
+    p.toggleLearn();
+    EXPECT_EQ (waitForOutcome (p), LearnStatus::noSignal);
+    EXPECT_FLOAT_EQ (rawParameter (p, "gain"), 2.0f);
+}
+
+TEST (ProcessorLearn, LearnedGainIsWrittenInOneGestureWithTheSettingsOfTheEnd)
+{
+    MarvestaProcessor p;
+    GestureRecorder recorder;
+    p.parameters.getParameter ("gain")->addListener (&recorder);
+    setParameter (p, "mode", 0.0f); // MIX when the capture starts ...
+    prepare (p, 48000.0, 480);
+
+    p.toggleLearn();
+    playBlocks (p, 600); // 6 s of a -6 dBFS tone
+    setParameter (p, "mode", 1.0f); // ... MASTER when it ends
+    setParameter (p, "targetLufs", -12.0f);
+    p.toggleLearn();
+    ASSERT_EQ (waitForOutcome (p), LearnStatus::learned);
+
+    const auto result = p.getLearner().readLearnResult();
+    EXPECT_TRUE (result.master);
+    EXPECT_NEAR (result.integratedLufs, -12.0, 0.1);
+    EXPECT_FLOAT_EQ (rawParameter (p, "gain"), result.gainDb);
+    ASSERT_EQ (recorder.events.size(), 3) << recorder.events.joinIntoString (", ");
+    EXPECT_EQ (recorder.events[0], "begin");
+    EXPECT_TRUE (recorder.events[1].startsWith ("value"));
+    EXPECT_EQ (recorder.events[2], "end");
+    p.parameters.getParameter ("gain")->removeListener (&recorder);
+}
+
+TEST (ProcessorLearn, DestroyingTheProcessorDuringAnAnalysisWaitsForIt)
+{
+    auto p = std::make_unique<MarvestaProcessor>();
+    prepare (*p, 48000.0, 4800);
+    p->toggleLearn();
+    playBlocks (*p, 200, 4800); // 20 s
+    p->toggleLearn();
+    EXPECT_EQ (p->getLearner().state.load(), LearnStatus::analysing);
+    p.reset(); // must join the analysis and leave nothing behind
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+TEST (ProcessorLearn, BypassedPathCapturesNothing)
+{
+    MarvestaProcessor p;
+    prepare (p, 48000.0, 480);
+    p.toggleLearn();
+    auto audio = loudTone (480, 48000.0);
+    juce::MidiBuffer midi;
+    p.processBlockBypassed (audio, midi);
+    EXPECT_EQ (p.getLearner().capturedCount.load(), 0);
+    playBlocks (p, 1);
+    EXPECT_EQ (p.getLearner().capturedCount.load(), 480);
+}

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include "host/PluginHost.h"
+#include "host/TestSignal.h"
+
+namespace
+{
+std::unique_ptr<PluginHost> loadBundle()
+{
+    juce::String error;
+    auto host = PluginHost::load (juce::File (MARVESTA_BUNDLE_PATH), error);
+    EXPECT_NE (host, nullptr) << error;
+    return host;
+}
+
+juce::AudioBuffer<float> noise (double rate, double seconds, float levelDb, int channels = 2, std::uint32_t seed = 7)
+{
+    TestSignal::Settings s;
+    s.kind = TestSignal::Kind::noise;
+    s.sampleRate = rate;
+    s.seconds = seconds;
+    s.levelDb = levelDb;
+    s.channels = channels;
+    s.seed = seed;
+    return TestSignal::generate (s);
+}
+
+// Largest difference between out[i] and in[i - delay] (zero before the delay).
+float maxDelayedDifference (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, int delay,
+                            float gain = 1.0f)
+{
+    float worst = 0.0f;
+    for (int c = 0; c < in.getNumChannels(); ++c)
+        for (int i = 0; i < in.getNumSamples(); ++i)
+        {
+            const float expected = i >= delay ? gain * in.getSample (c, i - delay) : 0.0f;
+            worst = std::max (worst, std::abs (out.getSample (c, i) - expected));
+        }
+    return worst;
+}
+}
+
+TEST (AudioPath, BypassPlaysTheInputDelayedByExactlyTheLatency)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto host = loadBundle();
+        ASSERT_NE (host, nullptr);
+        ASSERT_TRUE (host->setParameterText ("bypass", "On"));
+        ASSERT_TRUE (host->setParameterText ("gain", "12"));
+        const int latency = host->prepare (rate, 256);
+
+        const auto input = noise (rate, 1.0, -3.0f);
+        auto output = input;
+        host->process (output, 256);
+        EXPECT_EQ (maxDelayedDifference (input, output, latency), 0.0f);
+    }
+}
+
+TEST (AudioPath, BypassSwitchedDuringPlaybackCrossfadesOverTenMilliseconds)
+{
+    const auto input = noise (48000.0, 0.5, -6.0f);
+    constexpr int switchBlock = 20, blockSize = 480, fade = 480;
+    constexpr int switchAt = switchBlock * blockSize;
+
+    auto render = [&] (bool switchBypass, int& latency)
+    {
+        auto host = loadBundle();
+        EXPECT_NE (host, nullptr);
+        host->setParameterText ("gain", "12");
+        latency = host->prepare (48000.0, blockSize);
+        auto output = input;
+        host->process (output, blockSize, [&] (int block, int)
+        {
+            if (switchBypass && block == switchBlock)
+                host->setParameterText ("bypass", "On");
+        });
+        return output;
+    };
+
+    int latency = 0;
+    const auto wet = render (false, latency);
+    const auto switched = render (true, latency);
+
+    // Before the switch the output is the processed signal; over the next 480
+    // frames the wet share falls by one step per frame; then it is the dry
+    // input, delayed by the latency, exactly.
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < switchAt; ++i)
+            ASSERT_EQ (switched.getSample (c, i), wet.getSample (c, i)) << i;
+
+        for (int k = 0; k < fade; ++k)
+        {
+            const int i = switchAt + k;
+            const float dry = input.getSample (c, i - latency);
+            const float w = wet.getSample (c, i);
+            if (std::abs (w - dry) < 0.05f)
+                continue;
+            const float share = (switched.getSample (c, i) - dry) / (w - dry);
+            EXPECT_NEAR (share, 1.0f - (float) (k + 1) / (float) fade, 2.0e-3f) << "frame " << k;
+        }
+
+        for (int i = switchAt + fade; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (switched.getSample (c, i), input.getSample (c, i - latency)) << i;
+    }
+}
+
+TEST (AudioPath, BelowCeilingTheOutputIsTheInputDelayedByTheLatency)
+{
+    auto host = loadBundle();
+    ASSERT_NE (host, nullptr);
+    ASSERT_TRUE (host->setParameterText ("weight", "0"));
+    const int latency = host->prepare (48000.0, 512);
+
+    const auto input = noise (48000.0, 1.0, -20.0f);
+    auto output = input;
+    host->process (output, 512);
+    EXPECT_LT (maxDelayedDifference (input, output, latency), 1.0e-6f);
+}
+
+TEST (AudioPath, DeltaIsTheGainedInputMinusTheLimitedOutput)
+{
+    const float gainDb = 9.0f;
+    const auto input = noise (48000.0, 1.0, -6.0f);
+
+    auto render = [&] (bool delta)
+    {
+        auto host = loadBundle();
+        EXPECT_NE (host, nullptr);
+        host->setParameterText ("weight", "0");
+        host->setParameterText ("gain", "9");
+        host->setParameterText ("delta", delta ? "On" : "Off");
+        host->prepare (48000.0, 512);
+        auto output = input;
+        host->process (output, 512);
+        return std::make_pair (output, host->getInstance().getLatencySamples());
+    };
+
+    const auto [limited, latency] = render (false);
+    const auto [delta, latency2] = render (true);
+    ASSERT_EQ (latency, latency2);
+
+    const float g = std::pow (10.0f, gainDb / 20.0f);
+    float worst = 0.0f, deltaPeak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = latency + 960; i < input.getNumSamples(); ++i)
+        {
+            const float expected = g * input.getSample (c, i - latency) - limited.getSample (c, i);
+            worst = std::max (worst, std::abs (delta.getSample (c, i) - expected));
+            deltaPeak = std::max (deltaPeak, std::abs (delta.getSample (c, i)));
+        }
+    EXPECT_LT (worst, 1.0e-4f);
+    EXPECT_GT (deltaPeak, 0.1f) << "the limiter worked, so DELTA carries signal";
+}
+
+TEST (AudioPath, MonoInMonoOut)
+{
+    auto host = loadBundle();
+    ASSERT_NE (host, nullptr);
+    host->setParameterText ("weight", "0");
+    host->setParameterText ("bypass", "On");
+    const int latency = host->prepare (48000.0, 256, 1);
+    EXPECT_EQ (host->getInstance().getTotalNumInputChannels(), 1);
+    EXPECT_EQ (host->getInstance().getTotalNumOutputChannels(), 1);
+
+    const auto input = noise (48000.0, 0.5, -6.0f, 1);
+    auto output = input;
+    host->process (output, 256);
+    EXPECT_EQ (maxDelayedDifference (input, output, latency), 0.0f);
+}
+
+TEST (AudioPath, EmptyBlocksChangeNothing)
+{
+    auto host = loadBundle();
+    ASSERT_NE (host, nullptr);
+    host->setParameterText ("weight", "0");
+    const int latency = host->prepare (44100.0, 64);
+
+    const auto input = noise (44100.0, 0.2, -20.0f);
+    auto output = input;
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    host->process (output, 64, [&] (int, int) { host->getInstance().processBlock (empty, midi); });
+    EXPECT_LT (maxDelayedDifference (input, output, latency), 1.0e-6f);
+}
+
+TEST (AudioPath, ClippingInputStaysUnderTheCeiling)
+{
+    auto host = loadBundle();
+    ASSERT_NE (host, nullptr);
+    host->setParameterText ("gain", "18");
+    host->setParameterText ("ceiling", "-1.0");
+    host->prepare (48000.0, 512);
+
+    TestSignal::Settings s;
+    s.kind = TestSignal::Kind::music;
+    s.seconds = 4.0;
+    s.levelDb = -1.0f;
+    auto output = TestSignal::generate (s);
+    host->process (output, 512);
+    EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), std::pow (10.0f, -1.0f / 20.0f) * 1.0001f);
+}
