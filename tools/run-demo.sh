@@ -22,5 +22,9 @@ host="$build/tools/marvesta-host"
 installed="$vst3_dir/MARVESTA.vst3"
 "$host" info "$installed"
 "$host" latency "$installed" --rate 48000 --block 512
+echo "== the demo song with GAIN +8 dB"
 "$host" process "$installed" --signal demo --seconds 30 --level -3 --rate 48000 --block 512 \
     --set gain=8 --out "$build/demo-out.wav"
+echo "== LEARN on the demo song: MASTER, TARGET -14 LUFS"
+"$host" process "$installed" --signal demo --seconds 30 --level -3 --rate 48000 --block 512 \
+    --set mode=MASTER --set targetLufs=-14 --learn --out "$build/demo-learned.wav"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "host/LoudnessReport.h"
 #include "host/PluginHost.h"
+#include "learn/LearnSearch.h"
 #include "host/TestSignal.h"
 
 namespace
@@ -201,4 +203,33 @@ TEST (AudioPath, ClippingInputStaysUnderTheCeiling)
     auto output = TestSignal::generate (s);
     host->process (output, 512);
     EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), std::pow (10.0f, -1.0f / 20.0f) * 1.0001f);
+}
+
+// LEARN's promise, end to end: the GAIN it finds, played through the real
+// plug-in, gives the TARGET loudness (the search works on 0.1 dB steps).
+TEST (AudioPath, LearnedGainMeetsTheTargetThroughTheBundle)
+{
+    TestSignal::Settings s;
+    s.kind = TestSignal::Kind::music;
+    s.seconds = 20.0;
+    s.levelDb = -6.0f;
+    const auto input = TestSignal::generate (s);
+
+    for (const float target : { -14.0f, -9.0f })
+    {
+        SCOPED_TRACE (target);
+        LearnSettings settings;
+        settings.targetLufs = target;
+        const auto result = solveLearnGain (input.getReadPointer (0), input.getReadPointer (1), input.getNumSamples(),
+                                            s.sampleRate, settings);
+        ASSERT_EQ (result.status, LearnStatus::learned);
+
+        auto host = loadBundle();
+        ASSERT_NE (host, nullptr);
+        ASSERT_TRUE (host->setParameterText ("gain", juce::String (result.gainDb, 1)));
+        host->prepare (s.sampleRate, 512);
+        auto output = input;
+        host->process (output, 512);
+        EXPECT_NEAR (LoudnessReport::measure (output, s.sampleRate).integratedLufs, target, 0.2);
+    }
 }

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "host/LoudnessReport.h"
+#include "learn/LearnSearch.h"
 #include "host/PluginHost.h"
 #include "host/TestSignal.h"
 #include "host/WavFile.h"
@@ -29,7 +30,9 @@ namespace
         "  --out FILE.wav       output file for process\n"
         "  --set ID=VALUE       set a parameter in real units before processing (repeatable)\n"
         "  --state-in FILE      load a state block before anything else\n"
-        "  --state-out FILE     save the state block after processing\n";
+        "  --state-out FILE     save the state block after processing\n"
+        "  --learn              before processing, learn GAIN from the input with the plug-in's\n"
+        "                       own limiter (MODE, TARGET, AMOUNT, CEILING, WEIGHT and RELEASE as set)\n";
 
     struct Options
     {
@@ -41,6 +44,7 @@ namespace
         TestSignal::Settings signal;
         bool haveSignal = false;
         juce::StringArray sets;
+        bool learn = false;
     };
 
     bool parse (int argc, char** argv, Options& o, juce::String& error)
@@ -72,6 +76,7 @@ namespace
             else if (arg == "--level") o.signal.levelDb = value().getFloatValue();
             else if (arg == "--freq") o.signal.frequency = value().getDoubleValue();
             else if (arg == "--set") o.sets.add (value());
+            else if (arg == "--learn") o.learn = true;
             else if (arg == "--signal")
             {
                 if (! TestSignal::parseKind (value(), o.signal.kind))
@@ -114,6 +119,42 @@ namespace
     bool readFile (const juce::String& path, juce::MemoryBlock& data)
     {
         return juce::File::getCurrentWorkingDirectory().getChildFile (path).loadFileAsData (data);
+    }
+
+    float parameterNumber (PluginHost& host, const char* id)
+    {
+        return host.getParameterText (id).getFloatValue();
+    }
+
+    // Runs the same search as the plug-in's LEARN over the whole input and
+    // writes the learned GAIN into the plug-in, as the window would.
+    bool learnGain (PluginHost& host, const juce::AudioBuffer<float>& audio, double rate)
+    {
+        LearnSettings settings;
+        settings.master = host.getParameterText ("mode") == "MASTER";
+        settings.ceiling = parameterNumber (host, "ceiling");
+        settings.weight = parameterNumber (host, "weight");
+        settings.release = parameterNumber (host, "release");
+        settings.targetLufs = parameterNumber (host, "targetLufs");
+        settings.targetGr = parameterNumber (host, "targetGr");
+
+        const float* right = audio.getReadPointer (std::min (1, audio.getNumChannels() - 1));
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto result = solveLearnGain (audio.getReadPointer (0), right, audio.getNumSamples(), rate, settings);
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+        static const char* const names[] = { "idle", "capturing", "analysing", "learned", "no signal",
+                                             "out of range", "learned with too much reduction" };
+        const int status = (int) result.status;
+        std::cout << "learn: " << (settings.master ? "MASTER, TARGET " + juce::String (settings.targetLufs, 1) + " LUFS"
+                                                   : "MIX, AMOUNT " + juce::String (settings.targetGr, 1) + " dB")
+                  << ": " << (status >= 0 && status <= 6 ? names[status] : "?") << ", GAIN " << juce::String (result.gainDb, 1)
+                  << " dB (simulated " << juce::String (result.integratedLufs, 2) << " LUFS, "
+                  << juce::String (result.gainReductionDb, 2) << " dB reduction) in " << juce::String (seconds, 2) << " s\n";
+
+        if (result.status != LearnStatus::learned && result.status != LearnStatus::tooMuchReduction)
+            return true;
+        return host.setParameterText ("gain", juce::String (result.gainDb, 1));
     }
 
     juce::File fileFor (const juce::String& path)
@@ -218,6 +259,9 @@ namespace
                     settings.channels = o.channels;
                     audio = TestSignal::generate (settings);
                 }
+
+                if (o.learn && ! learnGain (*host, audio, rate))
+                    return 1;
 
                 const int channels = juce::jlimit (1, 2, audio.getNumChannels());
                 const int latency = host->prepare (rate, o.block, channels);
