@@ -159,3 +159,43 @@ TEST (Bundle, SurvivesRepeatedPrepareAndReleaseAtOddRatesAndBlocks)
         host->release();
     }
 }
+
+// What a strict plug-in validator does besides the above: every parameter
+// thrown around at random between blocks, at several rates and block sizes,
+// state saved and restored while prepared. Nothing may crash or go non-finite.
+TEST (Bundle, RandomParameterChangesWhileProcessingStayFinite)
+{
+    auto host = loadBundle();
+    ASSERT_NE (host, nullptr);
+    juce::Random random (3341);
+    struct Row { double rate; int block, channels; };
+    for (const auto row : { Row { 44100.0, 128, 2 }, Row { 96000.0, 1024, 2 }, Row { 48000.0, 31, 1 } })
+    {
+        SCOPED_TRACE (row.rate);
+        host->prepare (row.rate, row.block, row.channels);
+        TestSignal::Settings s;
+        s.sampleRate = row.rate;
+        s.seconds = 1.0;
+        s.levelDb = 0.0f;
+        s.channels = row.channels;
+        auto audio = TestSignal::generate (s);
+
+        auto& params = host->getInstance().getParameters();
+        host->process (audio, row.block, [&] (int block, int)
+        {
+            if (block % 3 == 0)
+                params[random.nextInt (params.size())]->setValueNotifyingHost (random.nextFloat());
+            if (block == 40)
+            {
+                const auto state = host->saveState();
+                host->loadState (state);
+            }
+        });
+
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (audio.getSample (c, i))) << c << " " << i;
+        // DELTA at +24 dB may carry the gained input: bounded by 24 dB over full scale.
+        EXPECT_LT (audio.getMagnitude (0, audio.getNumSamples()), 16.0f);
+    }
+}
