@@ -2,6 +2,7 @@
 // and at scale 2 side by side, with Debian's fonts in the theme's slots, and
 // writes the picture as a PNG: marvesta-kit-gallery OUTPUT.png
 
+#include "presets/PresetBar.h"
 #include "theme/QuillsongLookAndFeel.h"
 #include "theme/QuillsongTheme.h"
 #include "widgets/HeaderBrand.h"
@@ -26,7 +27,7 @@ const juce::Colour captionColour { 0xff8f99a6 };
 const juce::Colour sectionColour { 0xffd8dce2 };
 
 constexpr int boardWidth = 1040;
-constexpr int boardHeight = 940;
+constexpr int boardHeight = 1080;
 
 bool loadFace (juce::Typeface::Ptr& slot, const char* path)
 {
@@ -48,6 +49,44 @@ struct Item
 {
     juce::Point<int> at;
     Painter paint;
+};
+
+// A preset store for the preset bar's pictures: nine factory presets and
+// twelve user presets, nothing saved or loaded.
+class GalleryPresetSource : public quillsong::PresetSource
+{
+public:
+    GalleryPresetSource (int currentIndex, bool isModified, juce::String nameOfCurrent = {})
+        : current (currentIndex), modified (isModified)
+    {
+        names = { "Master Streaming -14", "Master Clean -14", "Master Thick -11", "Master Loud -9", "Master Club -9",
+                  "Mix Bus 2 dB", "Drum Bus 4 dB", "Vocal 2 dB", "Bass 3 dB" };
+        for (int i = 1; i <= 12; ++i)
+            names.add ("User preset " + juce::String (i));
+        if (nameOfCurrent.isNotEmpty() && current >= 0)
+            names.set (current, nameOfCurrent);
+    }
+
+    int getNumPresets() const override                          { return names.size(); }
+    int getNumFactoryPresets() const override                   { return 9; }
+    int getCurrentPresetIndex() const override                  { return current; }
+    juce::String getPresetName (int index) const override       { return names[index]; }
+    juce::String getCurrentPresetName() const override          { return names[current]; }
+    bool isFactoryPreset (int index) const override             { return index >= 0 && index < 9; }
+    void loadPreviousPreset() override {}
+    void loadNextPreset() override {}
+    void loadPreset (int) override {}
+    bool saveUserPreset (const juce::String&) override          { return false; }
+    bool deleteCurrentUserPreset() override                     { return false; }
+    bool isCurrentPresetModified() const override               { return modified; }
+    bool exportPresetToFile (const juce::File&) override        { return false; }
+    bool importPresetFromFile (const juce::File&) override      { return false; }
+    juce::String getPresetFileWildcard() const override         { return "*.mrvspreset"; }
+
+private:
+    juce::StringArray names;
+    int current;
+    bool modified;
 };
 
 // Owns the widgets the board shows and knows where each goes.
@@ -84,6 +123,10 @@ public:
         section ("drawHeaderBrand and HeaderLink (one hovered, one cut with an ellipsis)", y);
         y += 22;
         addHeader (y);
+        y += 50;
+        section ("PresetBar: factory preset; modified user preset, name cut; naming; confirming a deletion", y);
+        y += 22;
+        addPresetBars (y);
     }
 
     ~Board()
@@ -106,6 +149,7 @@ public:
 
 private:
     QuillsongLookAndFeel lf;
+    std::vector<std::unique_ptr<GalleryPresetSource>> presetSources;   // outlive the bars in owned
     std::vector<std::unique_ptr<juce::Component>> owned;
     std::unique_ptr<juce::Component> knobParent;
     std::unique_ptr<juce::Drawable> logo;
@@ -484,6 +528,32 @@ private:
         link ("Manual", 238, y + 2, 54, false);
         link ("Feedback", 296, y + 2, 70, true);
         link ("A much longer link label", 740, y + 2, 90, false);
+    }
+
+    // The panel's 490 x 32 bar in its row modes.
+    void addPresetBars (int y)
+    {
+        auto bar = [this] (int current, bool modified, const juce::String& name, int x, int yy, const juce::String& text)
+            -> quillsong::PresetBar&
+        {
+            presetSources.push_back (std::make_unique<GalleryPresetSource> (current, modified, name));
+            auto& b = make<quillsong::PresetBar> (*presetSources.back());
+            b.stopTimer();
+            b.setSize (490, 32);
+            place (b, x, yy, text);
+            return b;
+        };
+
+        bar (2, false, {}, 20, y + 4, "normal: factory preset F03");
+        bar (20, true, "Wide and loud master for the late night radio show", 530, y + 4,
+             "normal: user preset U12, modified, name cut");
+
+        auto& naming = bar (2, false, {}, 20, y + 60, "naming (SAVE pressed)");
+        naming.beginSave();
+        naming.nameEditor.setText ("My new preset", false);
+
+        auto& confirming = bar (12, false, "Warm Lead", 530, y + 60, "confirming (DEL pressed on U04)");
+        confirming.confirmDeleteCurrent();
     }
 
     static constexpr const char* badgeSvg =

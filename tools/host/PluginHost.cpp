@@ -155,6 +155,19 @@ int PluginHost::prepare (double sampleRate, int blockSize, int channels)
 
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);
+
+    // Parameter values set by the host reach a VST3 processor with the next
+    // block of audio. One block of silence delivers them; preparing again
+    // then starts from exactly the state a host's saved project would give.
+    {
+        juce::AudioBuffer<float> silence (std::max (1, channels), std::max (1, blockSize));
+        silence.clear();
+        juce::MidiBuffer midi;
+        instance->processBlock (silence, midi);
+        instance->releaseResources();
+        instance->prepareToPlay (sampleRate, blockSize);
+    }
+
     prepared = true;
     preparedBlockSize = blockSize;
 

@@ -52,8 +52,9 @@ public:
     // Tries a layout of equal input and output channel sets (or of the two given).
     bool supportsLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output);
 
-    // Sets the layout, prepares, and lets the plug-in's asynchronous restart
-    // reach the host before returning the latency it reports.
+    // Sets the layout, prepares with the parameter values set so far, and lets
+    // the plug-in's asynchronous restart reach the host before returning the
+    // latency it reports.
     int prepare (double sampleRate, int blockSize, int channels = 2);
     void release();
 
