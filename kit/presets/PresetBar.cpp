@@ -310,7 +310,7 @@ PresetBar::~PresetBar()
 
     // A menu of this bar still on screen would outlive its display and its
     // look; close it (its result then arrives with nobody to act on it).
-    if (menuOpen)
+    if (openMenus > 0)
         juce::PopupMenu::dismissAllActiveMenus();
 }
 
@@ -384,13 +384,13 @@ void PresetBar::showPresetMenu()
                              .withMinimumWidth (lcd.getWidth())
                              .withStandardItemHeight (22);
 
-    menuOpen = true;
+    ++openMenus;
     juce::Component::SafePointer<PresetBar> safeThis (this);
     menu.showMenuAsync (options, [safeThis] (int id)
     {
         if (safeThis == nullptr)
             return;
-        safeThis->menuOpen = false;
+        --safeThis->openMenus;
         safeThis->handleMenuResult (id);
     });
 }

@@ -197,8 +197,8 @@ namespace quillsong
         void showConfirmation (const juce::String& question);
         void launchChooser (const FileChooserRequest&, std::function<void (const juce::File&)> onChosen);
 
-        // Whether the last menu this bar opened is still waiting for its result.
-        bool menuOpen = false;
+        // Menus this bar opened whose results have not come back yet.
+        int openMenus = 0;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
     };

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "presets/PresetBar.h"
+
+namespace presetbartest
+{
+    // The visible children of the bar, in a fixed order; the three modes of
+    // the row read as below.
+    inline std::string modeOf (const quillsong::PresetBar& bar)
+    {
+        const std::pair<const juce::Component*, const char*> parts[] = {
+            { &bar.prevButton, "prev" }, { &bar.lcd, "lcd" }, { &bar.nameEditor, "editor" },
+            { &bar.nextButton, "next" }, { &bar.saveButton, "save" }, { &bar.deleteButton, "del" },
+            { &bar.messageLabel, "message" }, { &bar.yesButton, "yes" }, { &bar.noButton, "no" },
+        };
+        std::string visible;
+        for (auto& [component, name] : parts)
+            if (component->isVisible())
+                visible += (visible.empty() ? "" : " ") + std::string (name);
+        return visible;
+    }
+
+    inline const std::string normalRow = "prev lcd next save del";
+    inline const std::string namingRow = "prev editor next save del";
+    inline const std::string confirmingRow = "message yes no";
+
+    // One line per menu item: "[HEADER]", "---", "ID TEXT", "sub NAME { ... }",
+    // with " (ticked)" and " (disabled)" where they apply.
+    inline std::vector<std::string> describe (const juce::PopupMenu& menu)
+    {
+        std::vector<std::string> lines;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            std::string line;
+            if (item.isSectionHeader)
+                line = "[" + item.text.toStdString() + "]";
+            else if (item.isSeparator)
+                line = "---";
+            else if (item.subMenu != nullptr)
+            {
+                line = "sub " + item.text.toStdString();
+                if (item.itemID != 0)
+                    line += " #" + std::to_string (item.itemID);
+            }
+            else
+                line = std::to_string (item.itemID) + " " + item.text.toStdString();
+
+            if (item.isTicked)
+                line += " (ticked)";
+            if (! item.isEnabled && ! item.isSectionHeader && ! item.isSeparator)
+                line += " (disabled)";
+
+            if (item.subMenu != nullptr)
+            {
+                std::string inner;
+                for (auto& subLine : describe (*item.subMenu))
+                    inner += (inner.empty() ? "" : "; ") + subLine;
+                line += " { " + inner + " }";
+            }
+            lines.push_back (line);
+        }
+        return lines;
+    }
+
+    // Counts the repaints of a component that has no window: JUCE tells a
+    // component's cached image about every repaint.
+    struct RepaintCounter : juce::CachedComponentImage
+    {
+        int count = 0;
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override                              { ++count; return true; }
+        bool invalidate (const juce::Rectangle<int>&) override     { ++count; return true; }
+        void releaseResources() override {}
+    };
+
+    // Installs a counter on the component, which owns it from then on.
+    inline RepaintCounter* countRepaints (juce::Component& component)
+    {
+        auto* counter = new RepaintCounter();
+        component.setCachedComponentImage (counter);
+        counter->count = 0;   // installing it repainted once
+        return counter;
+    }
+
+    // What the bar asked of its file chooser, and the way to answer.
+    struct ChooserLaunch
+    {
+        quillsong::PresetBar::FileChooserRequest request;
+        std::function<void (const juce::File&)> onChosen;
+        const juce::FileChooser* chooser = nullptr;
+    };
+
+    inline quillsong::PresetBar::FileChooserLauncher recordLaunches (std::vector<ChooserLaunch>& launches)
+    {
+        return [&launches] (juce::FileChooser& chooser, const quillsong::PresetBar::FileChooserRequest& request,
+                            std::function<void (const juce::File&)> onChosen)
+        {
+            launches.push_back ({ request, std::move (onChosen), &chooser });
+        };
+    }
+}
