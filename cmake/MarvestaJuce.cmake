@@ -48,8 +48,11 @@ target_link_libraries(marvesta_juce
     PUBLIC marvesta_juce_headers juce::juce_recommended_config_flags)
 target_compile_definitions(marvesta_juce PUBLIC
     JUCE_MODULE_AVAILABLE_juce_audio_formats=1
-    JUCE_PLUGINHOST_VST3=1
     JUCE_MODAL_LOOPS_PERMITTED=1)
+# VST3 hosting is only for the test host, which exists with the plug-in.
+if(MARVESTA_BUILD_PLUGIN)
+    target_compile_definitions(marvesta_juce PUBLIC JUCE_PLUGINHOST_VST3=1)
+endif()
 set_target_properties(marvesta_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # Debian's JUCE decodes images with the system's libpng and libjpeg.
 if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)

@@ -43,9 +43,13 @@ cmake --build "$build" --parallel "$jobs"
 echo "== tests"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 900
 
+# Sanitizer builds: light optimisation and line tables only, which is what
+# the reports need and keeps JUCE's large sources quick to compile.
+sanitizer_flags="-O1 -g1 -DNDEBUG"
+
 echo "== sanitizer build (address, undefined)"
 asan="$build-asan"
-cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
     -DMARVESTA_SANITIZE=address,undefined -DMARVESTA_BUILD_PLUGIN=OFF -DMARVESTA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$asan" --parallel "$jobs"
 
@@ -55,7 +59,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== thread sanitizer build (LEARN and the processor)"
 tsan="$build-tsan"
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
     -DMARVESTA_SANITIZE=thread -DMARVESTA_BUILD_PLUGIN=OFF -DMARVESTA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$tsan" --parallel "$jobs" --target marvesta_learn_tests marvesta_engine_tests
 
