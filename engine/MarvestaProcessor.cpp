@@ -32,6 +32,23 @@ namespace
         return g > -100.0f ? std::pow (10.0f, g * 0.05f) : 0.0f;
     }
 
+    // Reads a stored number the way the parameter tree will, but without
+    // trusting the text: false for anything that is not a finite float, such
+    // as "nan", "inf" or an exponent too large to hold.
+    bool isFiniteNumberText (const juce::String& text)
+    {
+        const auto utf8 = text.trimStart().toStdString();
+        const char* first = utf8.c_str();
+        const char* last = first + utf8.size();
+        if (first != last && *first == '+')
+            ++first;
+        double value = 0.0;
+        const auto [end, error] = std::from_chars (first, last, value);
+        if (error == std::errc::invalid_argument)
+            return ! text.containsAnyOf ("0123456789"); // no number at all reads as 0
+        return error == std::errc() && end != first && std::isfinite (value) && std::isfinite ((float) value);
+    }
+
     // A stored value that is not a finite number would put NaN or infinity
     // into a parameter and from there into the audio. Such an entry takes the
     // parameter's present value instead, so that parameter stays as it is.
@@ -43,8 +60,7 @@ namespace
             auto child = tree.getChild (i);
             if (! child.hasType (paramType) || ! child.hasProperty (valueId))
                 continue;
-            const auto value = static_cast<double> (child.getProperty (valueId));
-            if (std::isfinite (value) && std::isfinite (static_cast<float> (value)))
+            if (isFiniteNumberText (child.getProperty (valueId).toString()))
                 continue;
             if (const auto* current = parameters.getRawParameterValue (child.getProperty (idId).toString()))
                 child.setProperty (valueId, current->load(), nullptr);
