@@ -1,5 +1,6 @@
 #include "MarvestaProcessor.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "MarvestaParameters.h"
