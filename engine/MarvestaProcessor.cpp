@@ -4,10 +4,14 @@
 #include <cmath>
 
 #include "MarvestaParameters.h"
+#include "XmlSafety.h"
 
 namespace
 {
     constexpr float switchThreshold = 0.5f;
+
+    // The state is two levels deep; anything far deeper is damage.
+    constexpr int maxStateElementDepth = 32;
 
     int rampSteps (double sampleRate, double seconds)
     {
@@ -431,6 +435,22 @@ void MarvestaProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MarvestaProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The text JUCE would parse (the header checks are repeated below by
+    // getXmlFromBinary) must first be safe to parse: a damaged or hostile
+    // block must never hang or crash the host.
+    if (data != nullptr && sizeInBytes > 8)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        if (length > 0)
+        {
+            std::string_view text (bytes + 8, (size_t) std::min (length, sizeInBytes - 8));
+            text = text.substr (0, text.find ('\0'));
+            if (! marvesta::isXmlSafeToParse (text, maxStateElementDepth))
+                return;
+        }
+    }
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;

@@ -1,5 +1,6 @@
 #include "PresetFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <sodium.h>
 
 #include "FactoryPresets.h"
+#include "XmlSafety.h"
 
 namespace marvesta
 {
@@ -96,87 +98,6 @@ namespace
         }
     }
 
-    bool startsWith (std::string_view text, size_t at, std::string_view literal)
-    {
-        return text.compare (at, literal.size(), literal) == 0;
-    }
-
-    size_t indexAfter (std::string_view text, size_t from, std::string_view literal)
-    {
-        const auto found = text.find (literal, from);
-        return found == std::string_view::npos ? text.size() : found + literal.size();
-    }
-
-    // An upper bound of the element nesting that the XML parser would reach,
-    // following its rules for comments, CDATA, processing instructions and
-    // quoted attribute values.
-    bool nestingWithinLimit (std::string_view text, int limit)
-    {
-        int depth = 0;
-        size_t i = 0;
-        while (i < text.size())
-        {
-            if (text[i] != '<')
-            {
-                ++i;
-                continue;
-            }
-
-            if (startsWith (text, i, "<!--"))        { i = indexAfter (text, i + 4, "-->"); continue; }
-            if (startsWith (text, i, "<![CDATA["))   { i = indexAfter (text, i + 9, "]]>"); continue; }
-            if (startsWith (text, i, "<?"))          { i = indexAfter (text, i + 2, "?>"); continue; }
-            if (startsWith (text, i, "</"))
-            {
-                depth = std::max (0, depth - 1);
-                i = indexAfter (text, i + 2, ">");
-                continue;
-            }
-
-            char quote = 0;
-            size_t j = i + 1;
-            bool selfClosing = false;
-            for (; j < text.size(); ++j)
-            {
-                const char c = text[j];
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    selfClosing = text[j - 1] == '/';
-                    break;
-                }
-            }
-
-            if (! selfClosing && ++depth > limit)
-                return false;
-            i = j + 1;
-        }
-        return true;
-    }
-
-    bool containsIgnoringCase (std::string_view text, std::string_view lowerCaseLiteral)
-    {
-        if (lowerCaseLiteral.size() > text.size())
-            return false;
-        for (size_t i = 0; i + lowerCaseLiteral.size() <= text.size(); ++i)
-        {
-            size_t k = 0;
-            while (k < lowerCaseLiteral.size()
-                   && std::tolower (static_cast<unsigned char> (text[i + k])) == lowerCaseLiteral[k])
-                ++k;
-            if (k == lowerCaseLiteral.size())
-                return true;
-        }
-        return false;
-    }
-
     // The number in an attribute, as juce::var converts text to a double.
     // That conversion accumulates the exponent's digits in an int, which
     // overflows (undefined behaviour) for exponents of more than nine digits;
@@ -201,54 +122,6 @@ namespace
         return static_cast<double> (juce::var (text));
     }
 
-    // Whether every '&' starts a complete reference: one of the five named
-    // entities, or a character number of a valid code point, each closed by
-    // ';'. Well-formed XML needs nothing else, and the XML parser reads past
-    // the end of its text on an unfinished "&#x" reference.
-    bool referencesComplete (std::string_view text)
-    {
-        for (size_t i = text.find ('&'); i != std::string_view::npos; i = text.find ('&', i + 1))
-        {
-            const auto rest = text.substr (i + 1);
-            bool named = false;
-            for (std::string_view entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
-                named = named || rest.substr (0, entity.size()) == entity;
-            if (named)
-                continue;
-
-            if (rest.empty() || rest[0] != '#')
-                return false;
-
-            const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
-            size_t k = hex ? 2 : 1;
-            const size_t firstDigit = k;
-            std::uint32_t code = 0;
-            while (k < rest.size() && k - firstDigit < 8)
-            {
-                const int digit = hex ? juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (rest[k]))
-                                      : (std::isdigit (static_cast<unsigned char> (rest[k])) ? rest[k] - '0' : -1);
-                if (digit < 0)
-                    break;
-                code = code * (hex ? 16u : 10u) + static_cast<std::uint32_t> (digit);
-                ++k;
-            }
-
-            const bool closed = k > firstDigit && k < rest.size() && rest[k] == ';';
-            const bool validCodePoint = code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
-            if (! closed || ! validCodePoint)
-                return false;
-        }
-        return true;
-    }
-
-    // The parser's document type support (entity definitions that refer to
-    // each other, external subsets) has no business in a preset file.
-    bool safeToParse (std::string_view text)
-    {
-        return ! containsIgnoringCase (text, "<!doctype")
-               && referencesComplete (text)
-               && nestingWithinLimit (text, maxPresetElementDepth);
-    }
 }
 
 juce::String createPresetXmlText (juce::AudioProcessorValueTreeState& parameters)
@@ -309,7 +182,7 @@ bool readPresetText (std::string_view utf8, PresetValues& values)
     // A terminated copy: the UTF-8 check must not read beyond the text.
     const std::string text (utf8);
     if (! juce::CharPointer_UTF8::isValidString (text.c_str(), static_cast<int> (text.size()))
-        || ! safeToParse (text))
+        || ! isXmlSafeToParse (text, maxPresetElementDepth))
         return false;
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size())));

@@ -301,3 +301,24 @@ TEST (State, DamagedBlocksNeverCrashOrLeaveIllegalValues)
     RecordProperty ("inputsTried", tried);
     std::cout << "[ state fuzz ] " << tried << " damaged blocks tried\n";
 }
+
+// Blocks that would crash or hang the XML parser: refused, nothing changes.
+TEST (State, BlocksThatTheParserCannotTakeSafelyAreRefused)
+{
+    juce::String deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MARVESTA>";
+    for (int i = 0; i < 5000; ++i)
+        deep << "<a>";
+    const juce::String texts[] = {
+        deep,
+        "<?xml version=\"1.0\"?> <MARVESTA><PARAM id=\"gain\" value=\"5\"/><?x?>text</MARVESTA>",
+        "<?xml version=\"1.0\"?> <MARVESTA><PARAM id=\"gain\" value=\"5\"/>&#x",
+        "<?xml version=\"1.0\"?> <!DOCTYPE MARVESTA [<!ENTITY a \"b\">]><MARVESTA><PARAM id=\"gain\" value=\"5\"/></MARVESTA>",
+    };
+    for (const auto& text : texts)
+    {
+        MarvestaProcessor target;
+        const auto block = blockWithText (text);
+        target.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (rawParameter (target, "gain"), 0.0f) << text.substring (0, 80);
+    }
+}

@@ -185,6 +185,7 @@ TEST_F (PresetFileTest, PayloadsAreReadOnlyWhenTheyAreGzipOfAMarvestaPresetEleme
         { "an unfinished reference at the end of the text", compressPresetText ("<MarvestaPreset weight=\"5\"><a>&#x"), false, {} },
         { "an unknown entity", compressPresetText (presetXml ("weight=\"5\" note=\"&bogus;\"")), false, {} },
         { "a reference to no character", compressPresetText (presetXml ("weight=\"5\" note=\"&#xD800;&#0;\"")), false, {} },
+        { "a processing instruction after the start", compressPresetText ("<MarvestaPreset weight=\"5\"><?pi?>text</MarvestaPreset>"), false, {} },
         { "nesting too deep to parse", compressPresetText ("<MarvestaPreset weight=\"5\">" + deep (20000)), false, {} },
         { "nesting hidden in attribute values is counted",
           compressPresetText ("<MarvestaPreset weight=\"5\">" + deep (40).replace ("<a>", "<a x=\"/>\">")), false, {} },

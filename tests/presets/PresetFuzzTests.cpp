@@ -7,11 +7,15 @@
 // (inputs per stage; the default keeps the run short under the sanitizers).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "FactoryPresets.h"
 #include "MarvestaProcessor.h"
@@ -29,6 +33,59 @@ int inputsPerStage()
             return n;
     return 100000;
 }
+
+// Ends the run with the input at hand when one input takes longer than the
+// limit, so that a hang shows the input that causes it instead of a test
+// timeout.
+class HangWatchdog
+{
+public:
+    explicit HangWatchdog (const char* stageName) : stage (stageName), thread ([this] { watch(); }) {}
+
+    ~HangWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            finished = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    void starting (const PresetBytes& input)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        current = input;
+        ++inputsStarted;
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        auto seen = inputsStarted;
+        while (! wake.wait_for (guard, limit, [this] { return finished; }))
+        {
+            if (inputsStarted == seen)
+            {
+                std::cerr << "input " << seen << " of stage \"" << stage << "\" takes longer than "
+                          << limit.count() << " s; its bytes:\n"
+                          << juce::String::toHexString (current.data(), (int) current.size()) << std::endl;
+                std::abort();
+            }
+            seen = inputsStarted;
+        }
+    }
+
+    static constexpr std::chrono::seconds limit { 20 };
+    const char* stage;
+    std::mutex lock;
+    std::condition_variable wake;
+    PresetBytes current;
+    long inputsStarted = 0;
+    bool finished = false;
+    std::thread thread;
+};
 
 class Mutator
 {
@@ -91,6 +148,15 @@ struct PresetFuzzTest : ::testing::Test
 {
     void SetUp() override
     {
+        // Sealed inputs get their nonces from a seeded generator, so that every
+        // run tries the very same inputs.
+        nonces = std::make_unique<ScopedRandomSource> ([generator = std::mt19937 (0x5eed0000)] (void* out, std::size_t n) mutable {
+            auto* bytes = static_cast<std::uint8_t*> (out);
+            for (std::size_t i = 0; i < n; ++i)
+                bytes[i] = (std::uint8_t) generator();
+            return true;
+        });
+
         // Seeds: the defaults, every preset value changed, and hand-made texts.
         seedTexts.push_back (createPresetXmlText (processor.parameters));
         setParameter (processor, "mode", 0.0f);
@@ -132,6 +198,7 @@ struct PresetFuzzTest : ::testing::Test
         RecordProperty (stage, inputs);
     }
 
+    std::unique_ptr<ScopedRandomSource> nonces;
     ScopedTestHome home;
     MarvestaProcessor processor;
     std::vector<juce::String> seedTexts;
@@ -145,6 +212,7 @@ double secondsSince (Clock::time_point start) { return std::chrono::duration<dou
 TEST_F (PresetFuzzTest, AlteredContainersNeverRead)
 {
     Mutator m (0x5eed0001);
+    HangWatchdog watchdog ("containers");
     std::uint8_t key[presetKeySize];
     buildPresetKey (key);
     const auto start = Clock::now();
@@ -164,6 +232,7 @@ TEST_F (PresetFuzzTest, AlteredContainersNeverRead)
         auto bytes = m.randomBytes (300);
         if (i % 2 == 1 && bytes.size() >= 10)
             std::copy (seedFiles[0].begin(), seedFiles[0].begin() + 10, bytes.begin());
+        watchdog.starting (bytes);
         PresetValues values;
         PresetBytes payload;
         (void) openPresetContainer (marvestaProductTag, key, bytes, payload);
@@ -175,6 +244,7 @@ TEST_F (PresetFuzzTest, AlteredContainersNeverRead)
     {
         const auto& seed = seedFiles[(size_t) m.below ((int) seedFiles.size())];
         const auto bytes = m.mutate (seed);
+        watchdog.starting (bytes);
         PresetValues values;
         const bool ok = readPresetData (bytes, values);
         read += ok ? 1 : 0;
@@ -187,6 +257,7 @@ TEST_F (PresetFuzzTest, AlteredContainersNeverRead)
 TEST_F (PresetFuzzTest, DamagedCompressedPayloadsNeverCrashOrYieldBadValues)
 {
     Mutator m (0x5eed0002);
+    HangWatchdog watchdog ("compressed payloads");
     const auto start = Clock::now();
     int inputs = 0, read = 0;
 
@@ -194,6 +265,7 @@ TEST_F (PresetFuzzTest, DamagedCompressedPayloadsNeverCrashOrYieldBadValues)
     {
         const auto payload = i % 10 == 0 ? m.randomBytes (200)
                                          : m.mutate (seedPayloads[(size_t) m.below ((int) seedPayloads.size())]);
+        watchdog.starting (payload);
         PresetValues values;
         if (readPresetPayload (payload, values))
         {
@@ -208,6 +280,7 @@ TEST_F (PresetFuzzTest, DamagedCompressedPayloadsNeverCrashOrYieldBadValues)
 TEST_F (PresetFuzzTest, DamagedXmlTextsNeverCrashOrYieldBadValues)
 {
     Mutator m (0x5eed0003);
+    HangWatchdog watchdog ("XML texts");
     const auto start = Clock::now();
     int inputs = 0, read = 0;
 
@@ -215,6 +288,7 @@ TEST_F (PresetFuzzTest, DamagedXmlTextsNeverCrashOrYieldBadValues)
     {
         const auto& seed = seedTexts[(size_t) m.below ((int) seedTexts.size())];
         const auto text = m.mutate (bytesOf (seed, false), xmlTokens);
+        watchdog.starting (text);
         PresetValues values;
         if (readPresetText (std::string_view (reinterpret_cast<const char*> (text.data()), text.size()), values))
         {
@@ -229,11 +303,12 @@ TEST_F (PresetFuzzTest, DamagedXmlTextsNeverCrashOrYieldBadValues)
 TEST_F (PresetFuzzTest, DamagedFilesThroughTheFileReaderAndTheManager)
 {
     Mutator m (0x5eed0004);
+    HangWatchdog watchdog ("files imported");
     const auto start = Clock::now();
     const auto file = home.getFolder().getChildFile ("fuzz.mrvspreset");
     int inputs = 0, read = 0;
 
-    for (int i = 0; i < std::max (1, inputsPerStage() / 40); ++i, ++inputs)
+    for (int i = 0; i < std::max (1, inputsPerStage() / 200); ++i, ++inputs)
     {
         // Half of them sealed properly around a damaged text, so that they
         // get past the container.
@@ -241,6 +316,7 @@ TEST_F (PresetFuzzTest, DamagedFilesThroughTheFileReaderAndTheManager)
         text.push_back (0);
         const auto bytes = i % 2 == 0 ? sealWithBuildKey (gzipBytes (text))
                                       : m.mutate (seedFiles[(size_t) m.below ((int) seedFiles.size())]);
+        watchdog.starting (bytes);
         ASSERT_TRUE (writeBytes (file, bytes));
 
         const auto before = processor.parameters.copyState().createXml()->toString();

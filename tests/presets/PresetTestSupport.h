@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -12,13 +14,16 @@
 
 // A fresh, empty folder in the system's temporary folder that HOME points at
 // for the life of the object, so that nothing a test does reaches a real
-// user folder or another test's folder (CTest runs tests in parallel).
+// user folder or another test's folder. CTest starts many test processes at
+// once, so the name carries the process ID and a random number.
 class ScopedTestHome
 {
 public:
     ScopedTestHome()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("marvesta-presets-test-", "", false))
+                      .getNonexistentChildFile ("marvesta-presets-test-" + juce::String (getpid()) + "-"
+                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
+                                                "", false))
     {
         folder.createDirectory();
         saveVariable ("HOME", oldHome, hadHome);
