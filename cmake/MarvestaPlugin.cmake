@@ -18,10 +18,10 @@ foreach(_module IN LISTS MARVESTA_JUCE_MODULES)
     target_link_libraries(MARVESTA PRIVATE juce::${_module})
 endforeach()
 
-# The engine only brings JUCE's headers; its JUCE symbols come from the
+# The engine, the editor and the kit only bring JUCE's headers; its JUCE symbols come from the
 # plug-in's own JUCE copy.
 target_link_libraries(MARVESTA
-    PRIVATE marvesta_engine marvesta_juce_options
+    PRIVATE marvesta_engine marvesta_editor marvesta_kit marvesta_binary_data marvesta_juce_options
             juce::juce_recommended_config_flags)
 
 set(MARVESTA_VST3_BUNDLE "${CMAKE_CURRENT_BINARY_DIR}/MARVESTA_artefacts/$<CONFIG>/VST3/MARVESTA.vst3"

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "MarvestaEditor.h"
 #include "MarvestaParameters.h"
 #include "XmlSafety.h"
 
@@ -415,7 +416,7 @@ juce::AudioProcessorParameter* MarvestaProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* MarvestaProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MarvestaEditor (*this);
 }
 
 bool MarvestaProcessor::hasEditor() const { return true; }

@@ -1,0 +1,41 @@
+#include "MarvestaEditor.h"
+
+#include "MarvestaProcessor.h"
+#include "UiScaleSettings.h"
+
+MarvestaEditor::MarvestaEditor (MarvestaProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      panel (p)
+{
+    addAndMakeVisible (panel);
+    setResizable (false, false);
+    panel.onScaleChange = [this] (float s)
+    {
+        setScale (s);
+        UiScaleSettings::get().saveScale (s);
+    };
+    setScale (UiScaleSettings::get().loadInitialScale());
+}
+
+MarvestaEditor::~MarvestaEditor() = default;
+
+void MarvestaEditor::setScale (float x)
+{
+    const auto& settings = UiScaleSettings::get();
+    const auto s = settings.nearestScale (x);
+    panel.setTransform (juce::AffineTransform::scale (s));
+    panel.setBounds (0, 0, settings.baseWidth, settings.baseHeight);
+    setSize (juce::roundToInt ((float) settings.baseWidth * s), juce::roundToInt ((float) settings.baseHeight * s));
+    panel.uiSize.setSelectedId (settings.itemIdForScale (s), juce::dontSendNotification);
+}
+
+void MarvestaEditor::resized()
+{
+    const auto& settings = UiScaleSettings::get();
+    panel.setBounds (0, 0, settings.baseWidth, settings.baseHeight);
+}
+
+void MarvestaEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff0d1218));
+}

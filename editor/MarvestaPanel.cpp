@@ -1,0 +1,574 @@
+#include "MarvestaPanel.h"
+
+#include "HoverHelp.h"
+#include "MarvestaParameters.h"
+#include "MarvestaProcessor.h"
+#include "UiClock.h"
+#include "UiScaleSettings.h"
+#include "ValueText.h"
+#include "theme/InterfaceLanguage.h"
+#include "theme/QuillsongTheme.h"
+#include "theme/TextWidth.h"
+#include "widgets/HeaderBrand.h"
+#include "widgets/WebAddresses.h"
+
+#include <MarvestaBinaryData.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    using marvesta::ui::formatLufs;
+    using marvesta::ui::formatOneDecimal;
+
+    const juce::Colour backgroundColour { 0xff0d1218 };
+    const juce::Colour captionColour { 0xff8f99a6 };
+    const juce::Colour labelColour { 0xffd8dce2 };
+    const juce::Colour limeColour { 0xffc5f636 };
+    const juce::Colour cyanColour { 0xff36d6e7 };
+    const juce::Colour violetColour { 0xffa78bfa };
+    const juce::Colour redMarkColour { 0xffe84b3d };
+
+    struct StatusLines
+    {
+        juce::String line1;
+        juce::Colour colour;
+        juce::String line2;
+    };
+
+    // What the two LEARN lines say for a state word and the last result.
+    StatusLines learnStatusLines (int state, const LearnResult& result, double elapsedMs)
+    {
+        const auto grText = formatOneDecimal (result.gainReductionDb, false);
+        switch (state)
+        {
+            case (int) LearnStatus::idle:
+                return { "PLAY, THEN LEARN", juce::Colour (0xff8a8890), {} };
+            case (int) LearnStatus::capturing:
+                return { "LEARNING", limeColour, juce::String (elapsedMs / 1000.0, 1) + " s" };
+            case (int) LearnStatus::analysing:
+                return { "CALCULATING", juce::Colour (0xff378add), {} };
+            case (int) LearnStatus::learned:
+            {
+                auto line = result.master ? formatOneDecimal (result.integratedLufs, false) + " LUFS"
+                                          : "GR " + grText + " dB";
+                if (result.captureFull)
+                    line << " (10 min)";
+                return { "LOCKED", cyanColour, line };
+            }
+            case (int) LearnStatus::noSignal:
+                return { "NO SIGNAL", redMarkColour, "GAIN unchanged" };
+            case (int) LearnStatus::outOfRange:
+                return { "OUT OF RANGE", juce::Colour (0xffff7a45), "GAIN unchanged" };
+            case (int) LearnStatus::tooMuchReduction:
+                return { "TOO MUCH", juce::Colour (0xffffd23f), "GR " + grText + " dB" };
+            default:
+                return { {}, juce::Colour (0xff8a8890), {} };
+        }
+    }
+}
+
+MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
+    : processor (p),
+      manualLink ("manual", "Manual",
+                  [this] { return quillsong::hardware::makeManualUrl (productInfo, quillsong::useEnglishText()); }),
+      feedbackLink ("feedback", "Feedback",
+                    [this]
+                    {
+                        const auto hostName = juce::PluginHostType().getHostDescription();
+                        return quillsong::hardware::makeFeedbackUrlForThisSystem (productInfo, hostName);
+                    }),
+      presetBar (p.getPresetManager()),
+      infoBar (marvesta::ui::makeHelpProviders())
+{
+    logo = juce::Drawable::createFromImageData (MarvestaBinaryData::MarvestaBadge_svg,
+                                                (size_t) MarvestaBinaryData::MarvestaBadge_svgSize);
+
+    setLookAndFeel (&lookAndFeel);
+
+    presetBar.setComponentID ("presetBar");
+    addAndMakeVisible (presetBar);
+
+    const auto& scaleSettings = UiScaleSettings::get();
+    uiSize.clear (juce::dontSendNotification);
+    for (size_t i = 0; i < scaleSettings.scales.size(); ++i)
+        uiSize.addItem (juce::String (juce::roundToInt (scaleSettings.scales[i] * 100.0f)) + " %", (int) i + 1);
+    uiSize.setComponentID ("uiSize");
+    uiSize.setSelectedId (scaleSettings.itemIdForScale (1.0f), juce::dontSendNotification);
+    uiSize.onChange = [this] { onUiSizeChanged(); };
+    addAndMakeVisible (uiSize);
+
+    manualLink.setComponentID ("manual");
+    feedbackLink.setComponentID ("feedback");
+    addAndMakeVisible (manualLink);
+    addAndMakeVisible (feedbackLink);
+
+    auto& parameters = processor.parameters;
+
+    setUpKnob (knobGain, "knobGain", limeColour);
+    knobGain.arcOrigin = QuillsongKnob::zeroOrigin;
+    knobGain.repaint();
+    knobGain.setTextFormatter (marvesta::ui::formatGainText);
+    knobGain.style.valueTextRatio = 0.22f;
+    knobGain.repaint();
+    gainAttachment = std::make_unique<SliderAttachment> (parameters, marvesta::ids::gain, knobGain);
+
+    setUpKnob (knobTarget, "knobTarget", cyanColour);
+    knobTarget.arcOrigin = QuillsongKnob::arcStartOrigin;
+    knobTarget.repaint();
+    knobTarget.setTextFormatter (marvesta::ui::formatTargetText);
+    knobTarget.style.valueTextRatio = 0.28f;
+    knobTarget.repaint();
+
+    setUpKnob (knobCeiling, "knobCeiling", violetColour);
+    knobCeiling.arcOrigin = QuillsongKnob::arcStartOrigin;
+    knobCeiling.repaint();
+    knobCeiling.setTextFormatter (marvesta::ui::formatCeilingText);
+    ceilingAttachment = std::make_unique<SliderAttachment> (parameters, marvesta::ids::ceiling, knobCeiling);
+
+    setUpKnob (knobWeight, "knobWeight", violetColour);
+    knobWeight.arcOrigin = QuillsongKnob::arcStartOrigin;
+    knobWeight.repaint();
+    knobWeight.setTextFormatter (marvesta::ui::formatIntegerText);
+    weightAttachment = std::make_unique<SliderAttachment> (parameters, marvesta::ids::weight, knobWeight);
+
+    setUpKnob (knobRelease, "knobRelease", violetColour);
+    knobRelease.arcOrigin = QuillsongKnob::arcStartOrigin;
+    knobRelease.repaint();
+    knobRelease.setTextFormatter (marvesta::ui::formatIntegerText);
+    releaseAttachment = std::make_unique<SliderAttachment> (parameters, marvesta::ids::release, knobRelease);
+
+    for (auto* knob : { &knobGain, &knobTarget, &knobCeiling, &knobWeight, &knobRelease })
+        addAndMakeVisible (*knob);
+
+    lblTarget.setComponentID ("lblTarget");
+    lblTarget.setJustificationType (juce::Justification::centred);
+    lblTarget.setInterceptsMouseClicks (false, false);
+    lblTarget.setFont (QuillsongTheme::getBoldFont (13.0f));
+    lblTarget.setColour (juce::Label::textColourId, labelColour);
+    addAndMakeVisible (lblTarget);
+
+    setUpLedButton (btnLearn, "btnLearn", limeColour, 17.0f);
+    btnLearn.onClick = [this] { onLearnClicked(); };
+
+    setUpLedButton (btnDelta, "btnDelta", limeColour, 13.0f);
+    setUpLedButton (btnMatch, "btnMatch", limeColour, 13.0f);
+    btnDelta.setClickingTogglesState (true);
+    btnMatch.setClickingTogglesState (true);
+    deltaAttachment = std::make_unique<ButtonAttachment> (parameters, marvesta::ids::delta, btnDelta);
+    matchLevelAttachment = std::make_unique<ButtonAttachment> (parameters, marvesta::ids::matchLevel, btnMatch);
+
+    setUpLedButton (btnBypass, "btnBypass", juce::Colour (0xffff7a45), 13.0f);
+    btnBypass.setClickingTogglesState (true);
+    bypassAttachment = std::make_unique<ButtonAttachment> (parameters, marvesta::ids::bypass, btnBypass);
+
+    setUpLedButton (btnMix, "btnMix", cyanColour, 13.0f);
+    setUpLedButton (btnMaster, "btnMaster", cyanColour, 13.0f);
+    btnMix.onClick = [this] { onMixClicked(); };
+    btnMaster.onClick = [this] { onMasterClicked(); };
+
+    for (size_t i = 0; i < btnQuick.size(); ++i)
+    {
+        setUpLedButton (btnQuick[i], "btnQuick" + juce::String ((int) i), cyanColour, 13.0f);
+        const auto target = quickTargets[i];
+        btnQuick[i].onClick = [this, target] { onQuickTargetClicked (target); };
+    }
+
+    for (auto* line : { &learnStatusLine1, &learnStatusLine2 })
+    {
+        line->setJustificationType (juce::Justification::centred);
+        line->setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (*line);
+    }
+    learnStatusLine1.setComponentID ("learnStatusLine1");
+    learnStatusLine1.setFont (QuillsongTheme::getRegularFont (16.0f));
+    learnStatusLine2.setComponentID ("learnStatusLine2");
+    learnStatusLine2.setFont (QuillsongTheme::getMonoFont (13.0f));
+    learnStatusLine2.setColour (juce::Label::textColourId, juce::Colour (0xffe8e8e8));
+
+    meterIn.setComponentID ("meterIn");
+    meterGr.setComponentID ("meterGr");
+    meterOut.setComponentID ("meterOut");
+    meterIn.originColour = juce::Colour (0xff2563a8);
+    meterIn.farColour = juce::Colour (0xff6fb4f5);
+    meterGr.originColour = juce::Colour (0xffffc24a);
+    meterGr.farColour = juce::Colour (0xfff07a1e);
+    meterOut.originColour = juce::Colour (0xff6d4fd0);
+    meterOut.farColour = juce::Colour (0xffc4b0ff);
+    addAndMakeVisible (meterIn);
+    addAndMakeVisible (meterGr);
+    addAndMakeVisible (meterOut);
+
+    infoBar.setComponentID ("infoBar");
+    infoBar.font = QuillsongTheme::getRegularFont (13.5f);
+    infoBar.repaint();
+    addAndMakeVisible (infoBar);
+
+    addMouseListener (&childMouseForwarder, true);
+
+    refreshFromProcessor();
+    startTimer (33);
+}
+
+MarvestaPanel::~MarvestaPanel()
+{
+    stopTimer();
+    removeMouseListener (&childMouseForwarder);
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void MarvestaPanel::resized()
+{
+    presetBar.setBounds (370, 6, 490, 32);
+    uiSize.setBounds (872, 8, 78, 28);
+    manualLink.setBounds (226, 2, 54, 22);
+    feedbackLink.setBounds (284, 2, 70, 22);
+    knobGain.setBounds (53, 124, 170, 170);
+    knobTarget.setBounds (773, 164, 100, 100);
+    knobCeiling.setBounds (702, 366, 80, 80);
+    knobWeight.setBounds (783, 366, 80, 80);
+    knobRelease.setBounds (864, 366, 80, 80);
+    lblTarget.setBounds (753, 266, 140, 18);
+    btnLearn.setBounds (18, 352, 240, 44);
+    btnDelta.setBounds (18, 502, 76, 32);
+    btnMatch.setBounds (100, 502, 76, 32);
+    btnBypass.setBounds (182, 502, 76, 32);
+    btnMix.setBounds (702, 122, 117, 32);
+    btnMaster.setBounds (827, 122, 117, 32);
+    btnQuick[0].setBounds (702, 290, 78, 28);
+    btnQuick[1].setBounds (784, 290, 78, 28);
+    btnQuick[2].setBounds (866, 290, 78, 28);
+    learnStatusLine1.setBounds (18, 404, 240, 24);
+    learnStatusLine2.setBounds (18, 428, 240, 24);
+    meterIn.setBounds (296, 170, 80, 356);
+    meterGr.setBounds (446, 170, 68, 356);
+    meterOut.setBounds (584, 170, 80, 356);
+    infoBar.setBounds (0, 44, 960, 36);
+}
+
+void MarvestaPanel::setUpKnob (QuillsongKnob& knob, const juce::String& componentId, juce::Colour accent)
+{
+    knob.setComponentID (componentId);
+    knob.accentColour = accent;
+    knob.repaint();
+}
+
+void MarvestaPanel::setUpLedButton (QuillsongLedButton& button, const juce::String& componentId,
+                                    juce::Colour ledColour, float labelFontSize)
+{
+    button.setComponentID (componentId);
+    button.setStyle (QuillsongLedButton::flatStyle);
+    button.setLedColour (ledColour);
+    button.setLabelLayout (labelFontSize, true);
+    addAndMakeVisible (button);
+}
+
+void MarvestaPanel::onUiSizeChanged()
+{
+    if (! onScaleChange)
+        return;
+
+    const auto& settings = UiScaleSettings::get();
+    const auto id = uiSize.getSelectedId();
+    const auto scale = id >= 1 && id <= (int) settings.scales.size() ? settings.scales[(size_t) id - 1]
+                                                                     : settings.nearestScale (1.0f);
+    onScaleChange (scale);
+}
+
+//==============================================================================
+juce::String MarvestaPanel::getReadoutText (const juce::String& key) const
+{
+    if (key == "in")          return formatLufs (inShortTermLufs);
+    if (key == "out")         return formatLufs (outShortTermLufs);
+    if (key == "gr")          return formatOneDecimal (grDb, false);
+    if (key == "integrated")  return "INTEGRATED " + formatLufs (outIntegratedLufs) + " LUFS";
+    if (key == "truePeak")    return "TRUE PEAK " + formatLufs (outTruePeakDbtp) + " dBTP";
+    return {};
+}
+
+void MarvestaPanel::paint (juce::Graphics& g)
+{
+    using J = juce::Justification;
+
+    auto drawSectionHeader = [&g] (juce::Rectangle<int> area, const juce::String& text, juce::Colour colour)
+    {
+        const auto font = QuillsongTheme::getBoldFont (13.0f).withExtraKerningFactor (0.15f);
+        g.setFont (font);
+        g.setColour (colour);
+        g.drawText (text, area.toFloat(), J::centredLeft, false);
+
+        const auto start = (float) area.getX() + quillsong::textWidth (font, text) + 10.0f;
+        const auto end = (float) area.getRight();
+        if (end > start)
+        {
+            g.setColour (colour.withAlpha ((juce::uint8) 0x59));
+            g.fillRect (juce::Rectangle<float> (start, (float) area.getY() + 9.0f, end - start, 1.0f));
+        }
+    };
+
+    auto text = [&g] (const juce::String& s, juce::Rectangle<int> r, J justification)
+    {
+        g.drawText (s, r, justification, false);
+    };
+
+    g.fillAll (backgroundColour);
+
+    quillsong::hardware::drawHeaderBrand (g, logo.get(), 10, 2, "MARVESTA", false,
+                                          { 172, 4, 48, 16 }, "v" + productInfo.version);
+
+    g.setColour (juce::Colour (0xff0a0f14));
+    g.fillRoundedRectangle (274.0f, 90.0f, 412.0f, 496.0f, 10.0f);
+    g.setColour (juce::Colour (0xff2a3440));
+    g.drawRoundedRectangle (274.5f, 90.5f, 411.0f, 495.0f, 10.0f, 1.0f);
+
+    drawSectionHeader ({ 18, 92, 240, 20 }, "GAIN", limeColour);
+    drawSectionHeader ({ 18, 322, 240, 20 }, "LEARN", limeColour);
+    drawSectionHeader ({ 18, 472, 240, 20 }, "MONITOR", juce::Colour (0xffb0b4bc));
+    drawSectionHeader ({ 702, 92, 242, 20 }, "TARGET", cyanColour);
+    drawSectionHeader ({ 702, 336, 242, 20 }, "LIMITER", violetColour);
+
+    g.setFont (QuillsongTheme::getMonoFont (12.0f));
+    g.setColour (captionColour);
+    text ("-12", { 58, 296, 160, 16 }, J::centredLeft);
+    text ("+24", { 58, 296, 160, 16 }, J::centredRight);
+
+    g.setFont (QuillsongTheme::getBoldFont (12.0f));
+    g.setColour (labelColour);
+    text ("CEILING dBTP", { 700, 450, 84, 18 }, J::centred);
+    text ("WEIGHT", { 781, 450, 84, 18 }, J::centred);
+    text ("RELEASE", { 862, 450, 84, 18 }, J::centred);
+
+    // The scales beside the meters (tops at y 170, 356 px high); the end
+    // labels move 8 px inwards to stay within the meters' height.
+    g.setFont (QuillsongTheme::getMonoFont (12.0f));
+    for (int n = 0; n >= -36; n -= 6)
+    {
+        auto c = 170.0f + ((float) -n / 36.0f) * 356.0f;
+        c += n == 0 ? 8.0f : (n == -36 ? -8.0f : 0.0f);
+        g.setColour (captionColour);
+        g.drawText (juce::String (n), juce::Rectangle<float> (376.0f, c - 8.0f, 70.0f, 16.0f), J::centred, true);
+    }
+    for (int n = 0; n <= 18; n += 3)
+    {
+        auto c = 170.0f + ((float) n / 18.0f) * 356.0f;
+        c += n == 0 ? 8.0f : (n == 18 ? -8.0f : 0.0f);
+        g.setColour (n == 12 ? redMarkColour : captionColour);
+        g.drawText (juce::String (n), juce::Rectangle<float> (514.0f, c - 8.0f, 70.0f, 16.0f), J::centred, true);
+    }
+
+    g.setFont (QuillsongTheme::getRegularFont (12.0f));
+    g.setColour (captionColour);
+    text ("IN  S LUFS", { 286, 100, 130, 18 }, J::bottomLeft);
+    text ("OUT  S LUFS", { 544, 100, 130, 18 }, J::bottomRight);
+    text ("GR dB", { 420, 100, 120, 18 }, J::centredBottom);
+
+    g.setFont (QuillsongTheme::getMonoFont (22.0f));
+    g.setColour (juce::Colour (0xff378add));
+    text (getReadoutText ("in"), { 286, 118, 130, 26 }, J::centredLeft);
+    g.setColour (violetColour);
+    text (getReadoutText ("out"), { 544, 118, 130, 26 }, J::centredRight);
+    g.setColour (juce::Colour (0xfff5a623));
+    text (getReadoutText ("gr"), { 420, 118, 120, 26 }, J::centred);
+
+    g.setFont (QuillsongTheme::getBoldFont (16.0f));
+    g.setColour (labelColour);
+    text ("IN", { 296, 532, 80, 22 }, J::centred);
+    text ("GR", { 446, 532, 68, 22 }, J::centred);
+    text ("OUT", { 584, 532, 80, 22 }, J::centred);
+
+    g.setFont (QuillsongTheme::getMonoFont (12.0f));
+    g.setColour (captionColour);
+    text (getReadoutText ("integrated"), { 286, 558, 190, 22 }, J::centredLeft);
+    text (getReadoutText ("truePeak"), { 484, 558, 190, 22 }, J::centredRight);
+}
+
+//==============================================================================
+void MarvestaPanel::timerCallback()
+{
+    refreshFromProcessor();
+}
+
+bool MarvestaPanel::isMasterMode() const
+{
+    const auto* mode = processor.parameters.getRawParameterValue (marvesta::ids::mode);
+    return mode != nullptr && juce::roundToInt (mode->load()) == 1;
+}
+
+void MarvestaPanel::updateTargetBinding (bool master)
+{
+    const int wanted = master ? 1 : 0;
+    if (wanted == cachedMasterMode)
+        return;
+
+    cachedMasterMode = wanted;
+    targetAttachment.reset();
+    lblTarget.setText (master ? "TARGET LUFS" : "AMOUNT dB", juce::dontSendNotification);
+    targetAttachment = std::make_unique<SliderAttachment> (processor.parameters,
+                                                           master ? marvesta::ids::targetLufs : marvesta::ids::targetGr,
+                                                           knobTarget);
+}
+
+void MarvestaPanel::refreshFromProcessor()
+{
+    const bool master = isMasterMode();
+    updateTargetBinding (master);
+
+    btnMaster.setToggleState (master, juce::dontSendNotification);
+    btnMix.setToggleState (! master, juce::dontSendNotification);
+
+    auto raw = [this] (const char* id)
+    {
+        const auto* value = processor.parameters.getRawParameterValue (id);
+        return value != nullptr ? value->load() : 0.0f;
+    };
+    const auto targetLufs = raw (marvesta::ids::targetLufs);
+    const auto targetGr = raw (marvesta::ids::targetGr);
+
+    for (size_t i = 0; i < btnQuick.size(); ++i)
+    {
+        btnQuick[i].setEnabled (master);
+        btnQuick[i].setToggleState (master && std::abs (targetLufs - quickTargets[i]) < 0.01f,
+                                    juce::dontSendNotification);
+    }
+
+    const auto& inputMeter = processor.getInputMeter();
+    const auto& outputMeter = processor.getOutputMeter();
+    meterIn.setLevel (inputMeter.momentaryLufs.load());
+    meterOut.setLevel (outputMeter.momentaryLufs.load());
+    grDb = processor.getGainReductionDb();
+    meterGr.setLevel (grDb);
+
+    constexpr auto none = std::numeric_limits<float>::quiet_NaN();
+    meterIn.setTarget (master ? targetLufs : none);
+    meterOut.setTarget (master ? targetLufs : none);
+    meterGr.setTarget (master ? none : targetGr);
+
+    inShortTermLufs = inputMeter.shortTermLufs.load();
+    outShortTermLufs = outputMeter.shortTermLufs.load();
+    outIntegratedLufs = outputMeter.integratedLufs.load();
+    outTruePeakDbtp = outputMeter.maxTruePeakDbtp.load();
+
+    auto& learner = processor.getLearner();
+    const auto state = (int) learner.state.load();
+    if (state == (int) LearnStatus::capturing && lastLearnState != (int) LearnStatus::capturing)
+        learnStartTimeMs = marvesta::ui::getUiClock()();
+    lastLearnState = state;
+
+    btnLearn.setToggleState (state == (int) LearnStatus::capturing, juce::dontSendNotification);
+    btnLearn.setEnabled (state != (int) LearnStatus::analysing);
+
+    LearnResult result;
+    {
+        const juce::SpinLock::ScopedLockType lock (learner.resultLock);
+        result.integratedLufs = learner.result.integratedLufs;
+        result.gainReductionDb = learner.result.gainReductionDb;
+        result.captureFull = learner.result.captureFull;
+        result.master = learner.result.master;
+    }
+
+    const auto lines = learnStatusLines (state, result, marvesta::ui::getUiClock()() - learnStartTimeMs);
+    learnStatusLine1.setText (lines.line1, juce::dontSendNotification);
+    learnStatusLine1.setColour (juce::Label::textColourId, lines.colour);
+    learnStatusLine2.setText (lines.line2, juce::dontSendNotification);
+
+    const auto meterArea = juce::Rectangle<int> (meterAreaX, meterAreaY, meterAreaW, meterAreaH)
+                               .getIntersection (getLocalBounds());
+    if (! meterArea.isEmpty())
+        repaint (meterArea);
+}
+
+//==============================================================================
+void MarvestaPanel::setParameterFromButton (const char* parameterId, float value)
+{
+    if (auto* parameter = processor.parameters.getParameter (parameterId))
+    {
+        parameter->beginChangeGesture();
+        const auto& range = parameter->getNormalisableRange();
+        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
+        parameter->endChangeGesture();
+    }
+    refreshFromProcessor();
+}
+
+void MarvestaPanel::setModeParameter (int mode)
+{
+    setParameterFromButton (marvesta::ids::mode, (float) mode);
+}
+
+void MarvestaPanel::onMixClicked()      { setModeParameter (0); }
+void MarvestaPanel::onMasterClicked()   { setModeParameter (1); }
+
+void MarvestaPanel::onQuickTargetClicked (float targetLufs)
+{
+    setParameterFromButton (marvesta::ids::targetLufs, targetLufs);
+}
+
+void MarvestaPanel::onLearnClicked()
+{
+    auto& learner = processor.getLearner();
+    if (learner.state.load() == LearnStatus::capturing)
+        processor.finishLearn();
+    else
+        processor.toggleLearn();   // clears the transport flags and starts a capture unless analysing
+
+    if (learner.state.load() == LearnStatus::capturing)
+        learnStartTimeMs = marvesta::ui::getUiClock()();
+
+    refreshFromProcessor();
+}
+
+//==============================================================================
+void MarvestaPanel::mouseMove (const juce::MouseEvent& e)
+{
+    updateHelpKey (e.getEventRelativeTo (this).getPosition(), e.eventComponent);
+}
+
+void MarvestaPanel::mouseEnter (const juce::MouseEvent& e)
+{
+    updateHelpKey (e.getEventRelativeTo (this).getPosition(), e.eventComponent);
+}
+
+void MarvestaPanel::mouseExit (const juce::MouseEvent& e)
+{
+    const auto p = e.getEventRelativeTo (this).getPosition();
+    if (p.x >= 0 && p.x < getWidth() && p.y >= 0 && p.y < getHeight())
+        return;   // only moved onto a child or off one
+    infoBar.setHelpKey ({});
+}
+
+void MarvestaPanel::updateHelpKey (juce::Point<int> position, juce::Component* source)
+{
+    juce::String key;
+    for (auto* c = source; c != nullptr && c != this; c = c->getParentComponent())
+    {
+        key = marvesta::ui::helpKeyForComponentId (c->getComponentID());
+        if (key.isNotEmpty())
+            break;
+    }
+
+    if (key.isEmpty())
+        key = marvesta::ui::helpKeyForZone (position);
+
+    if (key != infoBar.getHelpKey())
+        infoBar.setHelpKey (key);
+}
+
+void MarvestaPanel::ChildMouseForwarder::mouseMove (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != panel)
+        panel->mouseMove (e);
+}
+
+void MarvestaPanel::ChildMouseForwarder::mouseEnter (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != panel)
+        panel->mouseEnter (e);
+}
+
+void MarvestaPanel::ChildMouseForwarder::mouseExit (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != panel)
+        panel->mouseExit (e);
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "Meter.h"
+#include "ThemeFontLoader.h"
+#include "presets/PresetBar.h"
+#include "theme/QuillsongLookAndFeel.h"
+#include "widgets/HeaderLink.h"
+#include "widgets/InfoBar.h"
+#include "widgets/ProductInfo.h"
+#include "widgets/QuillsongHardwareKnob.h"
+#include "widgets/QuillsongLedButton.h"
+
+class MarvestaProcessor;
+
+// The plug-in window's one content component: every control, meter, label
+// and link at fixed positions of a 960 x 600 design area (the editor scales
+// the panel as a whole). A 33 ms timer brings it up to date with the
+// processor. Message thread only.
+//
+// The members are public, like the kit widgets' looks: the editor selects
+// the size item, and tests look at every child by name.
+class MarvestaPanel : public juce::Component,
+                      public juce::Timer
+{
+public:
+    explicit MarvestaPanel (MarvestaProcessor& processor);
+    ~MarvestaPanel() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // Reads the processor and brings every control, meter, readout and the
+    // LEARN lines up to date; repaints the meter area.
+    void refreshFromProcessor();
+    bool isMasterMode() const;
+    // Binds the TARGET knob to "targetLufs" (MASTER) or "targetGr" (MIX)
+    // when the mode differs from the one it is bound for.
+    void updateTargetBinding (bool master);
+    // Sets "mode" (0 MIX, 1 MASTER) inside a change gesture, then refreshes.
+    void setModeParameter (int mode);
+
+    // The help key under the pointer: the nearest mapped component from the
+    // source up, else a painted zone; handed to the help bar when it changed.
+    void updateHelpKey (juce::Point<int> position, juce::Component* source);
+
+    // The text of a readout: "in", "out", "gr", "integrated", "truePeak".
+    juce::String getReadoutText (const juce::String& key) const;
+
+    void setUpKnob (QuillsongKnob& knob, const juce::String& componentId, juce::Colour accent);
+    void setUpLedButton (QuillsongLedButton& button, const juce::String& componentId,
+                         juce::Colour ledColour, float labelFontSize);
+
+    // The six buttons' click handlers.
+    void onLearnClicked();
+    void onMixClicked();
+    void onMasterClicked();
+    void onQuickTargetClicked (float targetLufs);
+
+    // The quick targets of btnQuick 0, 1 and 2, in LUFS.
+    static constexpr std::array<float, 3> quickTargets { -14.0f, -11.0f, -9.0f };
+    // The part of the panel that the refresh repaints: meters, readouts, footer.
+    static constexpr int meterAreaX = 274, meterAreaY = 90, meterAreaW = 412, meterAreaH = 496;
+
+    // Passes the mouse moves of every nested child to the panel.
+    class ChildMouseForwarder : public juce::MouseListener
+    {
+    public:
+        explicit ChildMouseForwarder (MarvestaPanel& owner) : panel (&owner) {}
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+
+        MarvestaPanel* panel;
+    };
+
+    std::function<void (float)> onScaleChange;
+    MarvestaProcessor& processor;
+    ThemeFontLoader themeFonts;
+    std::unique_ptr<juce::Drawable> logo;
+    QuillsongLookAndFeel lookAndFeel;
+    juce::ComboBox uiSize;
+    quillsong::hardware::ProductInfo productInfo { "marvesta", "1.0.0", "free" };
+    quillsong::hardware::HeaderLink manualLink;
+    quillsong::hardware::HeaderLink feedbackLink;
+    quillsong::PresetBar presetBar;
+    QuillsongHardwareKnob knobGain { 0, 3, 0 };
+    QuillsongHardwareKnob knobTarget { 2, 0, 0 };
+    QuillsongHardwareKnob knobCeiling { 4, 0, 0 };
+    QuillsongHardwareKnob knobWeight { 4, 0, 0 };
+    QuillsongHardwareKnob knobRelease { 4, 0, 0 };
+    QuillsongLedButton btnLearn { "LEARN", "LEARN", {} };
+    QuillsongLedButton btnDelta { "DELTA", "DELTA", {} };
+    QuillsongLedButton btnMatch { "MATCH", "MATCH", {} };
+    QuillsongLedButton btnBypass { "BYPASS", "BYPASS", {} };
+    QuillsongLedButton btnMix { "MIX", "MIX", {} };
+    QuillsongLedButton btnMaster { "MASTER", "MASTER", {} };
+    std::array<QuillsongLedButton, 3> btnQuick {{ { "-14", "-14", {} },
+                                                  { "-11", "-11", {} },
+                                                  { "-9", "-9", {} } }};
+    juce::Label learnStatusLine1;
+    juce::Label learnStatusLine2;
+    juce::Label lblTarget;
+    marvesta::ui::Meter meterIn { marvesta::ui::MeterKind::loudness };
+    marvesta::ui::Meter meterGr { marvesta::ui::MeterKind::gainReduction };
+    marvesta::ui::Meter meterOut { marvesta::ui::MeterKind::loudness };
+    quillsong::InfoBar infoBar;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    std::unique_ptr<SliderAttachment> gainAttachment, targetAttachment, ceilingAttachment,
+                                      weightAttachment, releaseAttachment;
+    std::unique_ptr<ButtonAttachment> deltaAttachment, matchLevelAttachment, bypassAttachment;
+
+    int cachedMasterMode = -1;
+    float inShortTermLufs = 0.0f, outShortTermLufs = 0.0f, outIntegratedLufs = 0.0f,
+          outTruePeakDbtp = 0.0f, grDb = 0.0f;
+    double learnStartTimeMs = 0.0;
+    int lastLearnState = 0;
+    ChildMouseForwarder childMouseForwarder { *this };
+
+private:
+    // Sets a parameter in real units inside its own change gesture (snapped
+    // to its step and range), then refreshes.
+    void setParameterFromButton (const char* parameterId, float value);
+    void onUiSizeChanged();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarvestaPanel)
+};

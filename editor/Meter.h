@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+
+namespace marvesta::ui
+{
+    enum class MeterKind : std::int32_t
+    {
+        loudness = 0,       // 0 to -36 LUFS, the bar grows up from the bottom
+        gainReduction = 1   // 0 to 18 dB, the bar grows down from the top
+    };
+
+    // A vertical bar meter: a gradient bar with a bright moving edge, a
+    // falling peak-hold line and an optional target line. Levels are in the
+    // meter's own unit (LUFS, or positive dB of reduction). Message thread
+    // only.
+    class Meter : public juce::Component
+    {
+    public:
+        explicit Meter (MeterKind kind);
+        ~Meter() override;
+
+        // Stores the level and repaints, unless nothing can have changed
+        // (the same level again before any hold exists). A finite level
+        // above the decayed hold restarts the hold.
+        void setLevel (float value);
+        // NaN removes the target line.
+        void setTarget (float value);
+
+        // The y of a value from the top, clamped to the component.
+        float levelToY (float value) const;
+        // The hold at a clock time: unchanged for 1.5 s, then falling at
+        // 12 per second. The time difference is taken modulo 2^32 ms.
+        float getDecayedHold (std::uint32_t nowMs) const;
+
+        void paint (juce::Graphics&) override;
+
+        MeterKind getKind() const noexcept           { return kind; }
+        float getLevel() const noexcept              { return level; }
+        float getTarget() const noexcept             { return target; }
+        float getHoldLevel() const noexcept          { return holdLevel; }
+        std::int32_t getHoldTimeMs() const noexcept  { return holdTimeMs; }
+
+        // The gradient colours; the owner sets them right after construction.
+        juce::Colour originColour { 0xff2563a8 };  // where the bar starts
+        juce::Colour farColour { 0xff6fb4f5 };     // the opposite end, the glow and the edge
+
+    private:
+        static std::uint32_t clockNowMs();
+
+        MeterKind kind;
+        float level;
+        float target;
+        float holdLevel;
+        std::int32_t holdTimeMs = 0;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Meter)
+    };
+}

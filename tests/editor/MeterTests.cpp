@@ -1,0 +1,204 @@
+// The bar meter: its drawing, the peak hold and when it repaints.
+#include "EditorTestSupport.h"
+
+#include "Meter.h"
+
+#include <limits>
+
+namespace
+{
+using marvesta::ui::Meter;
+using marvesta::ui::MeterKind;
+using edtest::colourNear;
+using edtest::pixel;
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+const juce::Colour meterBackground { 0xff0f151c };
+const juce::Colour holdColour { 0xd9e8e8e8 };
+const juce::Colour redMark { 0xffe84b3d };
+const juce::Colour targetColour { 0xffc5f636 };
+
+struct MeterFixture : public ::testing::Test
+{
+    edtest::FakeUiClock clock;
+    Meter loudness { MeterKind::loudness };
+    Meter reduction { MeterKind::gainReduction };
+
+    void SetUp() override
+    {
+        for (auto* m : { &loudness, &reduction })
+        {
+            m->setBounds (0, 0, 80, 360);
+            m->setVisible (true);
+        }
+    }
+
+    // Paints onto black so that the meter's own colours can be read back.
+    static juce::Image paintOf (Meter& m)
+    {
+        juce::Image image (juce::Image::ARGB, m.getWidth(), m.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        m.paint (g);
+        return image;
+    }
+
+    // Whether the hold line covers row y (above the bar, on the background).
+    static bool holdLineAt (const juce::Image& image, int y)
+    {
+        return colourNear (pixel (image, 40, y), meterBackground.overlaidWith (holdColour), 10);
+    }
+};
+
+TEST_F (MeterFixture, NewMetersDrawBackgroundBorderAndOnlyTheReductionMarks)
+{
+    const auto l = paintOf (loudness);
+    const auto r = paintOf (reduction);
+
+    EXPECT_TRUE (colourNear (pixel (l, 40, 180), meterBackground));
+    EXPECT_TRUE (colourNear (pixel (l, 40, 350), meterBackground));
+    EXPECT_TRUE (colourNear (pixel (l, 0, 180), juce::Colour (0xff26303b), 12));   // border
+    EXPECT_TRUE (colourNear (pixel (l, 3, 239), meterBackground));                // no marks on loudness
+
+    // 12 dB of 18 lies at two thirds of the height: y 239 to 241.
+    EXPECT_TRUE (colourNear (pixel (r, 3, 240), redMark));
+    EXPECT_TRUE (colourNear (pixel (r, 76, 240), redMark));
+    EXPECT_TRUE (colourNear (pixel (r, 40, 240), meterBackground));
+    EXPECT_TRUE (colourNear (pixel (r, 3, 230), meterBackground));
+    EXPECT_TRUE (colourNear (pixel (r, 40, 20), meterBackground));
+}
+
+TEST_F (MeterFixture, LevelToYClampsToTheComponent)
+{
+    EXPECT_FLOAT_EQ (loudness.levelToY (0.0f), 0.0f);
+    EXPECT_FLOAT_EQ (loudness.levelToY (-36.0f), 360.0f);
+    EXPECT_FLOAT_EQ (loudness.levelToY (-18.0f), 180.0f);
+    EXPECT_FLOAT_EQ (loudness.levelToY (3.0f), 0.0f);
+    EXPECT_FLOAT_EQ (loudness.levelToY (-50.0f), 360.0f);
+    EXPECT_FLOAT_EQ (reduction.levelToY (12.0f), 240.0f);
+    EXPECT_FLOAT_EQ (reduction.levelToY (-1.0f), 0.0f);
+    EXPECT_FLOAT_EQ (reduction.levelToY (30.0f), 360.0f);
+}
+
+TEST_F (MeterFixture, BarsGrowFromTheirStartAndStopAtTheRangeEnds)
+{
+    loudness.setLevel (-18.0f);   // top at y 180
+    reduction.setLevel (6.0f);    // bottom at y 120
+    const auto l = paintOf (loudness);
+    const auto r = paintOf (reduction);
+
+    EXPECT_FALSE (colourNear (pixel (l, 40, 300), meterBackground, 20));   // bar below the edge
+    EXPECT_TRUE (colourNear (pixel (l, 40, 170), meterBackground));        // nothing above it
+    EXPECT_FALSE (colourNear (pixel (r, 40, 60), meterBackground, 20));
+    EXPECT_TRUE (colourNear (pixel (r, 40, 200), meterBackground));
+
+    // The edge line, 25 % towards white from the far colour, sits on the 2 px next to the edge.
+    const auto edge = loudness.farColour.interpolatedWith (juce::Colours::white, 0.25f);
+    EXPECT_TRUE (colourNear (pixel (l, 40, 180), edge, 10));
+
+    Meter exact { MeterKind::loudness };
+    exact.setBounds (0, 0, 80, 360);
+    exact.setLevel (-36.0f);
+    Meter zero { MeterKind::gainReduction };
+    zero.setBounds (0, 0, 80, 360);
+    zero.setLevel (0.0f);
+    EXPECT_TRUE (colourNear (pixel (paintOf (exact), 40, 355), meterBackground));
+    EXPECT_TRUE (colourNear (pixel (paintOf (zero), 40, 3), meterBackground));
+
+    // Beyond the range the bar reaches the top.
+    Meter loud { MeterKind::loudness };
+    loud.setBounds (0, 0, 80, 360);
+    loud.setLevel (3.0f);
+    EXPECT_FALSE (colourNear (pixel (paintOf (loud), 40, 4), meterBackground, 20));
+}
+
+TEST_F (MeterFixture, HoldStaysOneAndAHalfSecondsThenFallsTwelvePerSecond)
+{
+    loudness.setLevel (-10.0f);
+    const auto t0 = (std::uint32_t) loudness.getHoldTimeMs();
+    EXPECT_EQ (t0, (std::uint32_t) clock.now);
+
+    EXPECT_FLOAT_EQ (loudness.getDecayedHold (t0), -10.0f);
+    EXPECT_FLOAT_EQ (loudness.getDecayedHold (t0 + 1500), -10.0f);
+    EXPECT_FLOAT_EQ (loudness.getDecayedHold (t0 + 2500), -22.0f);
+    EXPECT_NEAR (loudness.getDecayedHold (t0 + 2000), -16.0f, 1e-4f);
+
+    // A level below the falling hold leaves it; one above restarts it.
+    clock.now += 2000.0;
+    loudness.setLevel (-20.0f);
+    EXPECT_FLOAT_EQ (loudness.getHoldLevel(), -10.0f);
+    loudness.setLevel (-15.0f);
+    EXPECT_FLOAT_EQ (loudness.getHoldLevel(), -15.0f);
+    EXPECT_EQ ((std::uint32_t) loudness.getHoldTimeMs(), t0 + 2000);
+}
+
+TEST_F (MeterFixture, HoldSurvivesTheWrapOfTheMillisecondCount)
+{
+    clock.now = 4294967295.0 - 500.0;   // 0.5 s before 2^32 ms
+    loudness.setLevel (-10.0f);
+    const auto t0 = (std::uint32_t) loudness.getHoldTimeMs();
+    EXPECT_FLOAT_EQ (loudness.getDecayedHold (t0 + 2500u), -22.0f);   // wraps past 0
+
+    clock.now += 1000.0;   // now past the wrap, still holding
+    loudness.setLevel (-30.0f);
+    EXPECT_FLOAT_EQ (loudness.getHoldLevel(), -10.0f);
+}
+
+TEST_F (MeterFixture, RepaintsOnlyWhenSomethingCanHaveChanged)
+{
+    edtest::RepaintRecorder repaints (loudness);
+
+    loudness.setLevel (-inf);
+    loudness.setLevel (-inf);
+    EXPECT_TRUE (repaints.areas.empty());
+    EXPECT_FALSE (std::isfinite (loudness.getHoldLevel()));
+
+    loudness.setLevel (nan);   // stored and repainted, but no hold
+    EXPECT_EQ (repaints.areas.size(), 1u);
+    EXPECT_TRUE (std::isnan (loudness.getLevel()));
+    EXPECT_FALSE (std::isfinite (loudness.getHoldLevel()));
+    const auto image = paintOf (loudness);
+    EXPECT_TRUE (colourNear (pixel (image, 40, 355), meterBackground));
+
+    loudness.setLevel (-20.0f);
+    loudness.setLevel (-20.0f);   // a hold exists now: every call repaints
+    EXPECT_EQ (repaints.areas.size(), 3u);
+
+    repaints.areas.clear();
+    loudness.setTarget (-14.0f);
+    loudness.setTarget (-14.0f);
+    loudness.setTarget (nan);
+    loudness.setTarget (nan);
+    EXPECT_EQ (repaints.areas.size(), 2u);
+}
+
+TEST_F (MeterFixture, HoldLineHidesWithinThreePixelsOfTheLevel)
+{
+    // 1 LU is 10 px here; the hold line shows only when more than 3 px away.
+    loudness.setLevel (-10.0f);               // hold -10 at y 100
+    loudness.setLevel (-10.2f);               // level 2 px lower
+    EXPECT_FALSE (holdLineAt (paintOf (loudness), 100));
+
+    loudness.setLevel (-10.5f);               // 5 px lower: the line shows
+    const auto shown = paintOf (loudness);
+    EXPECT_TRUE (holdLineAt (shown, 99));
+    EXPECT_TRUE (holdLineAt (shown, 100));
+
+    // A hold at or below the start of the range draws nothing.
+    Meter low { MeterKind::loudness };
+    low.setBounds (0, 0, 80, 360);
+    low.setLevel (-36.0f);
+    low.setLevel (-inf);
+    EXPECT_FALSE (holdLineAt (paintOf (low), 359));
+}
+
+TEST_F (MeterFixture, TargetLineAtItsValue)
+{
+    reduction.setTarget (3.0f);   // y 60
+    loudness.setTarget (-14.0f);  // y 140
+    EXPECT_TRUE (colourNear (pixel (paintOf (reduction), 40, 60), targetColour, 10));
+    EXPECT_TRUE (colourNear (pixel (paintOf (loudness), 40, 140), targetColour, 10));
+    EXPECT_TRUE (colourNear (pixel (paintOf (loudness), 40, 150), meterBackground));
+}
+}

@@ -1,0 +1,627 @@
+// The panel's construction and layout, its refresh from the processor, the
+// LEARN status lines and the six click handlers.
+#include "EditorTestSupport.h"
+
+#include "HoverHelp.h"
+#include "MarvestaParameters.h"
+#include "ProcessorInspector.h"
+#include "theme/QuillsongTheme.h"
+
+#include <limits>
+#include <set>
+
+namespace
+{
+using edtest::FakeUiClock;
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+struct PanelFixture : public ::testing::Test
+{
+    FakeUiClock clock;
+    MarvestaProcessor processor;
+    std::unique_ptr<MarvestaPanel> panel;
+
+    void SetUp() override
+    {
+        panel = std::make_unique<MarvestaPanel> (processor);
+        panel->setBounds (0, 0, 960, 600);
+    }
+
+    juce::Component* child (const juce::String& id)
+    {
+        for (auto* c : panel->getChildren())
+            if (c->getComponentID() == id)
+                return c;
+        return nullptr;
+    }
+
+    void publish (LearnStatus status, LearnResult result)
+    {
+        auto& learner = processor.getLearner();
+        {
+            const juce::SpinLock::ScopedLockType lock (learner.resultLock);
+            learner.result = result;
+        }
+        learner.state = status;
+    }
+};
+
+TEST_F (PanelFixture, LayoutTableByComponentId)
+{
+    struct Case { const char* id; int x, y, w, h; };
+    const Case layout[] = {
+        { "presetBar", 370, 6, 490, 32 }, { "uiSize", 872, 8, 78, 28 }, { "manual", 226, 2, 54, 22 },
+        { "feedback", 284, 2, 70, 22 }, { "knobGain", 53, 124, 170, 170 }, { "knobTarget", 773, 164, 100, 100 },
+        { "knobCeiling", 702, 366, 80, 80 }, { "knobWeight", 783, 366, 80, 80 }, { "knobRelease", 864, 366, 80, 80 },
+        { "lblTarget", 753, 266, 140, 18 }, { "btnLearn", 18, 352, 240, 44 }, { "btnDelta", 18, 502, 76, 32 },
+        { "btnMatch", 100, 502, 76, 32 }, { "btnBypass", 182, 502, 76, 32 }, { "btnMix", 702, 122, 117, 32 },
+        { "btnMaster", 827, 122, 117, 32 }, { "btnQuick0", 702, 290, 78, 28 }, { "btnQuick1", 784, 290, 78, 28 },
+        { "btnQuick2", 866, 290, 78, 28 }, { "learnStatusLine1", 18, 404, 240, 24 },
+        { "learnStatusLine2", 18, 428, 240, 24 }, { "meterIn", 296, 170, 80, 356 }, { "meterGr", 446, 170, 68, 356 },
+        { "meterOut", 584, 170, 80, 356 }, { "infoBar", 0, 44, 960, 36 },
+    };
+
+    ASSERT_EQ (panel->getNumChildComponents(), (int) std::size (layout));
+    for (const auto& c : layout)
+    {
+        auto* component = child (c.id);
+        ASSERT_NE (component, nullptr) << c.id;
+        EXPECT_EQ (component->getBounds(), juce::Rectangle<int> (c.x, c.y, c.w, c.h)) << c.id;
+        EXPECT_TRUE (component->isVisible()) << c.id;
+    }
+
+    for (auto* a : panel->getChildren())
+    {
+        for (auto* b : panel->getChildren())
+        {
+            if (a != b)
+            {
+                EXPECT_FALSE (a->getBounds().intersects (b->getBounds()))
+                    << a->getComponentID() << " overlaps " << b->getComponentID();
+            }
+        }
+    }
+}
+
+TEST_F (PanelFixture, StackingOrderFirstAddedLowest)
+{
+    const juce::StringArray expected { "presetBar", "uiSize", "manual", "feedback", "knobGain", "knobTarget",
+                                       "knobCeiling", "knobWeight", "knobRelease", "lblTarget", "btnLearn",
+                                       "btnDelta", "btnMatch", "btnBypass", "btnMix", "btnMaster", "btnQuick0",
+                                       "btnQuick1", "btnQuick2", "learnStatusLine1", "learnStatusLine2",
+                                       "meterIn", "meterGr", "meterOut", "infoBar" };
+    juce::StringArray actual;
+    for (auto* c : panel->getChildren())
+        actual.add (c->getComponentID());
+    EXPECT_EQ (actual, expected);
+}
+
+TEST_F (PanelFixture, KnobSetUp)
+{
+    struct Case { QuillsongHardwareKnob* knob; juce::uint32 accent; int origin; float ratio; double value; const char* text;
+                  int colourKind; int format; };
+    const Case cases[] = {
+        { &panel->knobGain, 0xffc5f636, QuillsongKnob::zeroOrigin, 0.22f, 1.5, "+1.5dB", 0, 3 },
+        { &panel->knobTarget, 0xff36d6e7, QuillsongKnob::arcStartOrigin, 0.28f, -14.0, "-14.0", 2, 0 },
+        { &panel->knobCeiling, 0xffa78bfa, QuillsongKnob::arcStartOrigin, 0.42f, -1.0, "-1.0", 4, 0 },
+        { &panel->knobWeight, 0xffa78bfa, QuillsongKnob::arcStartOrigin, 0.42f, 50.5, "50", 4, 0 },
+        { &panel->knobRelease, 0xffa78bfa, QuillsongKnob::arcStartOrigin, 0.42f, 51.5, "52", 4, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto id = c.knob->getComponentID();
+        EXPECT_EQ (c.knob->accentColour, juce::Colour (c.accent)) << id;
+        EXPECT_EQ (c.knob->arcOrigin, c.origin) << id;
+        EXPECT_FLOAT_EQ (c.knob->style.valueTextRatio, c.ratio) << id;
+        EXPECT_EQ (c.knob->colourKind, c.colourKind) << id;
+        EXPECT_EQ (c.knob->valueFormat, c.format) << id;
+        ASSERT_TRUE (c.knob->textFormatter) << id;
+        EXPECT_EQ (c.knob->textFormatter (c.value), c.text) << id;
+    }
+
+    // The attachments give the knobs their parameters' ranges and values.
+    EXPECT_DOUBLE_EQ (panel->knobGain.getMinimum(), -12.0);
+    EXPECT_DOUBLE_EQ (panel->knobGain.getMaximum(), 24.0);
+    EXPECT_DOUBLE_EQ (panel->knobCeiling.getValue(), -1.0);
+    EXPECT_DOUBLE_EQ (panel->knobWeight.getValue(), 50.0);
+    EXPECT_DOUBLE_EQ (panel->knobRelease.getMaximum(), 100.0);
+    panel->knobGain.setValue (6.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (rawParameter (processor, "gain"), 6.0f);
+}
+
+TEST_F (PanelFixture, LedButtonSetUp)
+{
+    struct Case { QuillsongLedButton* button; const char* label; juce::uint32 led; float size; bool toggles; };
+    const Case cases[] = {
+        { &panel->btnLearn, "LEARN", 0xffc5f636, 17.0f, false }, { &panel->btnDelta, "DELTA", 0xffc5f636, 13.0f, true },
+        { &panel->btnMatch, "MATCH", 0xffc5f636, 13.0f, true }, { &panel->btnBypass, "BYPASS", 0xffff7a45, 13.0f, true },
+        { &panel->btnMix, "MIX", 0xff36d6e7, 13.0f, false }, { &panel->btnMaster, "MASTER", 0xff36d6e7, 13.0f, false },
+        { &panel->btnQuick[0], "-14", 0xff36d6e7, 13.0f, false }, { &panel->btnQuick[1], "-11", 0xff36d6e7, 13.0f, false },
+        { &panel->btnQuick[2], "-9", 0xff36d6e7, 13.0f, false },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (c.button->getName(), c.label);
+        EXPECT_EQ (c.button->label, c.label);
+        EXPECT_EQ (c.button->secondaryLabel, "") << c.label;
+        EXPECT_EQ (c.button->style, QuillsongLedButton::flatStyle) << c.label;
+        EXPECT_EQ (c.button->ledColour.value_or (juce::Colour()), juce::Colour (c.led)) << c.label;
+        EXPECT_FLOAT_EQ (c.button->labelFontSize, c.size) << c.label;
+        EXPECT_TRUE (c.button->centreLabel) << c.label;
+        EXPECT_EQ (c.button->getClickingTogglesState(), c.toggles) << c.label;
+    }
+
+    // The labels and the help bar ignore the mouse; their fonts come from the theme.
+    for (auto* label : { &panel->lblTarget, &panel->learnStatusLine1, &panel->learnStatusLine2 })
+    {
+        bool self = true, children = true;
+        label->getInterceptsMouseClicks (self, children);
+        EXPECT_FALSE (self);
+        EXPECT_EQ (label->getJustificationType(), juce::Justification::centred);
+    }
+    EXPECT_FLOAT_EQ (panel->lblTarget.getFont().getHeight(), 13.0f);
+    EXPECT_FLOAT_EQ (panel->learnStatusLine1.getFont().getHeight(), 16.0f);
+    EXPECT_FLOAT_EQ (panel->learnStatusLine2.getFont().getHeight(), 13.0f);
+    EXPECT_EQ (panel->learnStatusLine2.findColour (juce::Label::textColourId), juce::Colour (0xffe8e8e8));
+    EXPECT_EQ (panel->lblTarget.findColour (juce::Label::textColourId), juce::Colour (0xffd8dce2));
+    EXPECT_FLOAT_EQ (panel->infoBar.font.getHeight(), 13.5f);
+
+    EXPECT_EQ (panel->meterGr.originColour, juce::Colour (0xffffc24a));
+    EXPECT_EQ (panel->meterGr.farColour, juce::Colour (0xfff07a1e));
+    EXPECT_EQ (panel->meterOut.originColour, juce::Colour (0xff6d4fd0));
+    EXPECT_EQ (panel->meterOut.farColour, juce::Colour (0xffc4b0ff));
+    EXPECT_EQ (panel->meterIn.getKind(), marvesta::ui::MeterKind::loudness);
+    EXPECT_EQ (panel->meterGr.getKind(), marvesta::ui::MeterKind::gainReduction);
+}
+
+TEST_F (PanelFixture, SizeChoiceListsTheSevenScalesAtOneHundredPercent)
+{
+    ASSERT_EQ (panel->uiSize.getNumItems(), 7);
+    const char* texts[] = { "60 %", "70 %", "80 %", "90 %", "100 %", "125 %", "150 %" };
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ (panel->uiSize.getItemText (i), texts[i]);
+        EXPECT_EQ (panel->uiSize.getItemId (i), i + 1);
+    }
+    EXPECT_EQ (panel->uiSize.getSelectedId(), 5);
+
+    std::vector<float> picked;
+    panel->onScaleChange = [&picked] (float s) { picked.push_back (s); };
+    panel->uiSize.setSelectedId (6, juce::sendNotificationSync);
+    panel->uiSize.setSelectedId (1, juce::sendNotificationSync);
+    panel->uiSize.setSelectedId (0, juce::sendNotificationSync);   // nothing selected: 1.0
+    EXPECT_EQ (picked, (std::vector<float> { 1.25f, 0.6f, 1.0f }));
+}
+
+TEST_F (PanelFixture, ThemeTypefacesReplacedOnEachConstruction)
+{
+    const auto regular = QuillsongTheme::regularTypeface();
+    const auto bold = QuillsongTheme::boldTypeface();
+    const auto mono = QuillsongTheme::monoTypeface();
+    ASSERT_NE (regular, nullptr);
+    ASSERT_NE (bold, nullptr);
+    ASSERT_NE (mono, nullptr);
+    EXPECT_EQ (QuillsongTheme::ledTypeface(), nullptr);
+    EXPECT_EQ (regular->getName(), "Noto Sans CJK JP");
+    EXPECT_TRUE (mono->getName().startsWith ("JetBrains Mono"));
+    const auto* releaser = QuillsongTheme::detail::currentReleaser();
+    ASSERT_NE (releaser, nullptr);
+
+    MarvestaPanel second (processor);
+    EXPECT_NE (QuillsongTheme::regularTypeface(), regular);
+    EXPECT_NE (QuillsongTheme::boldTypeface(), bold);
+    EXPECT_NE (QuillsongTheme::monoTypeface(), mono);
+    EXPECT_EQ (QuillsongTheme::detail::currentReleaser(), releaser);
+}
+
+TEST_F (PanelFixture, FirstRefreshBindsTargetInEitherMode)
+{
+    EXPECT_EQ (panel->lblTarget.getText(), "TARGET LUFS");
+    EXPECT_EQ (panel->cachedMasterMode, 1);
+    EXPECT_DOUBLE_EQ (panel->knobTarget.getMinimum(), -20.0);
+    EXPECT_DOUBLE_EQ (panel->knobTarget.getValue(), -14.0);
+
+    setParameter (processor, "mode", 0.0f);
+    MarvestaPanel mix (processor);
+    EXPECT_EQ (mix.lblTarget.getText(), "AMOUNT dB");
+    EXPECT_DOUBLE_EQ (mix.knobTarget.getMaximum(), 10.0);
+    EXPECT_DOUBLE_EQ (mix.knobTarget.getValue(), 3.0);
+}
+
+TEST_F (PanelFixture, HostSwitchingToMixRebindsWithinOneTick)
+{
+    setParameter (processor, "targetLufs", -14.0f);
+    panel->timerCallback();
+    EXPECT_TRUE (panel->btnQuick[0].getToggleState());
+
+    setParameter (processor, "mode", 0.0f);   // the host, not the panel
+    panel->timerCallback();
+
+    EXPECT_EQ (panel->lblTarget.getText(), "AMOUNT dB");
+    EXPECT_TRUE (panel->btnMix.getToggleState());
+    EXPECT_FALSE (panel->btnMaster.getToggleState());
+    for (auto& quick : panel->btnQuick)
+    {
+        EXPECT_FALSE (quick.isEnabled());
+        EXPECT_FALSE (quick.getToggleState());
+    }
+    EXPECT_TRUE (std::isnan (panel->meterIn.getTarget()));
+    EXPECT_TRUE (std::isnan (panel->meterOut.getTarget()));
+    EXPECT_FLOAT_EQ (panel->meterGr.getTarget(), 3.0f);
+
+    // The knob now shows and edits AMOUNT.
+    EXPECT_DOUBLE_EQ (panel->knobTarget.getValue(), 3.0);
+    panel->knobTarget.setValue (5.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (rawParameter (processor, "targetGr"), 5.0f);
+    EXPECT_FLOAT_EQ (rawParameter (processor, "targetLufs"), -14.0f);
+
+    setParameter (processor, "mode", 1.0f);
+    panel->timerCallback();
+    EXPECT_EQ (panel->lblTarget.getText(), "TARGET LUFS");
+    EXPECT_FLOAT_EQ (panel->meterIn.getTarget(), -14.0f);
+    EXPECT_TRUE (std::isnan (panel->meterGr.getTarget()));
+}
+
+TEST_F (PanelFixture, QuickButtonsLightWithinOneHundredthInMasterOnly)
+{
+    struct Case { float target; int lit; };
+    const Case cases[] = { { -14.0f, 0 }, { -14.1f, -1 }, { -11.0f, 1 }, { -9.0f, 2 }, { -9.1f, -1 }, { -20.0f, -1 } };
+    for (const auto& c : cases)
+    {
+        setParameter (processor, "targetLufs", c.target);
+        panel->refreshFromProcessor();
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE (panel->btnQuick[(size_t) i].isEnabled());
+            EXPECT_EQ (panel->btnQuick[(size_t) i].getToggleState(), i == c.lit) << c.target << " button " << i;
+        }
+    }
+}
+
+TEST_F (PanelFixture, RefreshCopiesMetersAndReadouts)
+{
+    edtest::playMusic (processor, 4.0, -6.0f);
+    setParameter (processor, "gain", 12.0f);
+    edtest::playMusic (processor, 4.0, -6.0f);
+    panel->refreshFromProcessor();
+
+    const auto& in = processor.getInputMeter();
+    const auto& out = processor.getOutputMeter();
+    EXPECT_FLOAT_EQ (panel->meterIn.getLevel(), in.momentaryLufs.load());
+    EXPECT_FLOAT_EQ (panel->meterOut.getLevel(), out.momentaryLufs.load());
+    EXPECT_FLOAT_EQ (panel->grDb, processor.getGainReductionDb());
+    EXPECT_FLOAT_EQ (panel->meterGr.getLevel(), processor.getGainReductionDb());
+    EXPECT_FLOAT_EQ (panel->inShortTermLufs, in.shortTermLufs.load());
+    EXPECT_FLOAT_EQ (panel->outShortTermLufs, out.shortTermLufs.load());
+    EXPECT_FLOAT_EQ (panel->outIntegratedLufs, out.integratedLufs.load());
+    EXPECT_FLOAT_EQ (panel->outTruePeakDbtp, out.maxTruePeakDbtp.load());
+    EXPECT_TRUE (std::isfinite (panel->outIntegratedLufs));
+    EXPECT_GT (panel->grDb, 0.0f);
+    EXPECT_NE (panel->getReadoutText ("integrated"), "INTEGRATED -- LUFS");
+}
+
+TEST_F (PanelFixture, SteadyRefreshRepaintsTheMeterAreaAndNothingElse)
+{
+    panel->setVisible (true);
+    panel->refreshFromProcessor();
+    edtest::RepaintRecorder repaints (*panel);
+    panel->timerCallback();
+
+    const juce::Rectangle<int> meterArea (274, 90, 412, 496);
+    ASSERT_FALSE (repaints.areas.empty());
+    EXPECT_NE (std::find (repaints.areas.begin(), repaints.areas.end(), meterArea), repaints.areas.end());
+    for (const auto& area : repaints.areas)
+        EXPECT_TRUE (meterArea.contains (area)) << area.toString();
+}
+
+TEST_F (PanelFixture, LearnStatusTable)
+{
+    struct Case { int state; LearnResult result; const char* line1; juce::uint32 colour; const char* line2; };
+    auto result = [] (double lufs, double gr, bool full, bool master)
+    {
+        LearnResult r;
+        r.integratedLufs = lufs;
+        r.gainReductionDb = gr;
+        r.captureFull = full;
+        r.master = master;
+        return r;
+    };
+    const Case cases[] = {
+        { 0, result (-100, 0, false, true), "PLAY, THEN LEARN", 0xff8a8890, "" },
+        { 2, result (-100, 0, false, true), "CALCULATING", 0xff378add, "" },
+        { 3, result (-14.04, 2.0, false, true), "LOCKED", 0xff36d6e7, "-14.0 LUFS" },
+        { 3, result (-14.04, 2.0, true, true), "LOCKED", 0xff36d6e7, "-14.0 LUFS (10 min)" },
+        { 3, result (-9.0, 3.04, false, false), "LOCKED", 0xff36d6e7, "GR 3.0 dB" },
+        { 3, result (-9.0, 3.05, true, false), "LOCKED", 0xff36d6e7, "GR 3.1 dB (10 min)" },
+        { 4, result (-100, 0, true, true), "NO SIGNAL", 0xffe84b3d, "GAIN unchanged" },
+        { 5, result (-30, 0, false, true), "OUT OF RANGE", 0xffff7a45, "GAIN unchanged" },
+        { 6, result (-6, 13.46, true, true), "TOO MUCH", 0xffffd23f, "GR 13.5 dB" },
+        { 7, result (-14, 2, false, true), "", 0xff8a8890, "" },
+        { -1, result (-14, 2, false, true), "", 0xff8a8890, "" },
+    };
+    for (const auto& c : cases)
+    {
+        publish ((LearnStatus) c.state, c.result);
+        panel->refreshFromProcessor();
+        EXPECT_EQ (panel->learnStatusLine1.getText(), c.line1) << "state " << c.state;
+        EXPECT_EQ (panel->learnStatusLine1.findColour (juce::Label::textColourId), juce::Colour (c.colour)) << c.state;
+        EXPECT_EQ (panel->learnStatusLine2.getText(), c.line2) << "state " << c.state;
+        EXPECT_EQ (panel->learnStatusLine2.findColour (juce::Label::textColourId), juce::Colour (0xffe8e8e8));
+    }
+}
+
+TEST_F (PanelFixture, LearnedLineFollowsTheResultsModeNotTheCurrentOne)
+{
+    LearnResult r;
+    r.gainReductionDb = 4.0;
+    r.master = false;
+    publish (LearnStatus::learned, r);
+    setParameter (processor, "mode", 1.0f);
+    panel->refreshFromProcessor();
+    EXPECT_EQ (panel->learnStatusLine2.getText(), "GR 4.0 dB");
+}
+
+TEST_F (PanelFixture, CapturingLineCountsSecondsFromTheFirstCapturingRefresh)
+{
+    publish (LearnStatus::capturing, {});
+    panel->refreshFromProcessor();
+    EXPECT_EQ (panel->learnStatusLine1.getText(), "LEARNING");
+    EXPECT_EQ (panel->learnStatusLine1.findColour (juce::Label::textColourId), juce::Colour (0xffc5f636));
+    EXPECT_EQ (panel->learnStatusLine2.getText(), "0.0 s");
+    EXPECT_TRUE (panel->btnLearn.getToggleState());
+    EXPECT_TRUE (panel->btnLearn.isEnabled());
+
+    clock.now += 12345.0;
+    panel->refreshFromProcessor();
+    EXPECT_EQ (panel->learnStatusLine2.getText(), "12.3 s");
+    clock.now += 600000.0;
+    panel->refreshFromProcessor();
+    EXPECT_EQ (panel->learnStatusLine2.getText(), "612.3 s");
+
+    publish (LearnStatus::analysing, {});
+    panel->refreshFromProcessor();
+    EXPECT_FALSE (panel->btnLearn.getToggleState());
+    EXPECT_FALSE (panel->btnLearn.isEnabled());
+}
+
+//==============================================================================
+struct Callbacks : public PanelFixture
+{
+    std::unique_ptr<edtest::GestureLog> log;
+    void SetUp() override
+    {
+        PanelFixture::SetUp();
+        log = std::make_unique<edtest::GestureLog> (processor);
+    }
+    void TearDown() override { log.reset(); }
+};
+
+TEST_F (Callbacks, ModeAndQuickTargetsSetTheirParameterInsideOneGesture)
+{
+    panel->btnMix.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (log->events, (juce::StringArray { "begin mode", "value mode 0.0", "end mode" }));
+    EXPECT_EQ (panel->lblTarget.getText(), "AMOUNT dB");   // refreshed at once
+    EXPECT_TRUE (panel->btnMix.getToggleState());
+    EXPECT_FALSE (panel->btnQuick[0].isEnabled());
+
+    log->events.clear();
+    panel->onMasterClicked();
+    panel->onMasterClicked();   // already MASTER: the host still sees a gesture
+    EXPECT_EQ (log->events, (juce::StringArray { "begin mode", "value mode 1.0", "end mode",
+                                                 "begin mode", "value mode 1.0", "end mode" }));
+    EXPECT_EQ (panel->lblTarget.getText(), "TARGET LUFS");
+
+    log->events.clear();
+    panel->onQuickTargetClicked (-11.0f);
+    EXPECT_EQ (log->events, (juce::StringArray { "begin targetLufs", "value targetLufs -11.0", "end targetLufs" }));
+    EXPECT_FLOAT_EQ (rawParameter (processor, "targetLufs"), -11.0f);
+    EXPECT_FALSE (panel->btnQuick[0].getToggleState());
+    EXPECT_TRUE (panel->btnQuick[1].getToggleState());
+    EXPECT_FALSE (panel->btnQuick[2].getToggleState());
+
+    // The buttons never toggle themselves.
+    EXPECT_FALSE (panel->btnMaster.getClickingTogglesState());
+}
+
+TEST_F (Callbacks, QuickButtonClicksCarryTheirTargets)
+{
+    const float expected[] = { -14.0f, -11.0f, -9.0f };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        panel->btnQuick[i].triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_FLOAT_EQ (rawParameter (processor, "targetLufs"), expected[i]);
+        EXPECT_TRUE (panel->btnQuick[i].getToggleState());
+    }
+}
+
+TEST_F (Callbacks, LearnClickedTwiceWithNoAudioGivesNoSignalAndLeavesGain)
+{
+    setParameter (processor, "gain", 2.0f);
+    log->events.clear();
+
+    panel->onLearnClicked();
+    auto& learner = processor.getLearner();
+    EXPECT_EQ (learner.state.load(), LearnStatus::capturing);
+    EXPECT_DOUBLE_EQ (learner.sampleRate, 44100.0);   // not prepared yet
+    EXPECT_DOUBLE_EQ (panel->learnStartTimeMs, clock.now);
+    EXPECT_TRUE (panel->btnLearn.getToggleState());
+    EXPECT_EQ (panel->learnStatusLine1.getText(), "LEARNING");
+
+    const auto start = panel->learnStartTimeMs;
+    clock.now += 500.0;
+    panel->onLearnClicked();
+    EXPECT_DOUBLE_EQ (panel->learnStartTimeMs, start);   // unchanged by the finishing click
+
+    for (int i = 0; i < 200 && learner.state.load() == LearnStatus::analysing; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    panel->refreshFromProcessor();
+
+    EXPECT_EQ (learner.state.load(), LearnStatus::noSignal);
+    EXPECT_EQ (panel->learnStatusLine1.getText(), "NO SIGNAL");
+    EXPECT_EQ (panel->learnStatusLine2.getText(), "GAIN unchanged");
+    EXPECT_FLOAT_EQ (rawParameter (processor, "gain"), 2.0f);
+    EXPECT_FALSE (log->events.joinIntoString (",").contains ("gain"));
+    EXPECT_TRUE (panel->btnLearn.isEnabled());
+}
+
+TEST_F (Callbacks, LearnUsesTheProcessorsSampleRate)
+{
+    prepare (processor, 96000.0, 256);
+    panel->onLearnClicked();
+    EXPECT_DOUBLE_EQ (processor.getLearner().sampleRate, 96000.0);
+    panel->onLearnClicked();
+}
+
+TEST_F (Callbacks, LearnClickWhileAnalysingChangesNothing)
+{
+    publish (LearnStatus::analysing, {});
+    panel->onLearnClicked();
+    EXPECT_EQ (processor.getLearner().state.load(), LearnStatus::analysing);
+    EXPECT_FALSE (panel->btnLearn.isEnabled());
+    publish (LearnStatus::idle, {});
+}
+
+TEST_F (Callbacks, DeltaMatchAndBypassFollowTheirParametersBothWays)
+{
+    struct Case { QuillsongLedButton* button; const char* id; };
+    const Case cases[] = { { &panel->btnDelta, "delta" }, { &panel->btnMatch, "matchLevel" }, { &panel->btnBypass, "bypass" } };
+    for (const auto& c : cases)
+    {
+        setParameter (processor, c.id, 1.0f);   // host automation
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        EXPECT_TRUE (c.button->getToggleState()) << c.id;
+
+        log->events.clear();
+        c.button->triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        EXPECT_FALSE (c.button->getToggleState()) << c.id;
+        EXPECT_FLOAT_EQ (rawParameter (processor, c.id), 0.0f) << c.id;
+        EXPECT_EQ (log->events.indexOf (juce::String ("begin ") + c.id), 0) << log->events.joinIntoString (",");
+    }
+}
+
+//==============================================================================
+struct HoverHelpOnPanel : public PanelFixture
+{
+    void move (juce::Component& target, juce::Point<int> panelPosition)
+    {
+        const auto local = target.getLocalPoint (panel.get(), panelPosition).toFloat();
+        const auto e = edtest::mouseEventAt (target, local);
+        if (&target == panel.get())
+            panel->mouseMove (e);
+        else
+            panel->childMouseForwarder.mouseMove (e);
+    }
+
+    void leave (juce::Component& target, juce::Point<int> panelPosition)
+    {
+        const auto local = target.getLocalPoint (panel.get(), panelPosition).toFloat();
+        const auto e = edtest::mouseEventAt (target, local);
+        if (&target == panel.get())
+            panel->mouseExit (e);
+        else
+            panel->childMouseForwarder.mouseExit (e);
+    }
+
+    juce::String key() const { return panel->infoBar.getHelpKey(); }
+};
+
+TEST_F (HoverHelpOnPanel, EveryMappedComponent)
+{
+    for (auto* c : panel->getChildren())
+    {
+        const auto expected = marvesta::ui::helpKeyForComponentId (c->getComponentID());
+        move (*c, c->getBounds().getCentre());
+        if (expected.isNotEmpty())
+        {
+            EXPECT_EQ (key(), expected) << c->getComponentID();
+            EXPECT_EQ (panel->infoBar.getShownText(), marvesta::ui::helpTextForKey (expected)) << c->getComponentID();
+        }
+    }
+
+    // The quick buttons and MIX/MASTER share their keys.
+    move (panel->btnQuick[2], panel->btnQuick[2].getBounds().getCentre());
+    EXPECT_EQ (key(), "quick");
+    move (panel->btnMaster, panel->btnMaster.getBounds().getCentre());
+    EXPECT_EQ (key(), "mode");
+}
+
+TEST_F (HoverHelpOnPanel, NestedChildrenUseTheirNearestMappedAncestor)
+{
+    // The preset bar's own parts carry no IDs of their own.
+    auto& lcd = panel->presetBar.lcd;
+    move (lcd, panel->getLocalPoint (&lcd, lcd.getLocalBounds().getCentre()));
+    EXPECT_EQ (key(), "presetBar");
+
+    // A child inside a knob (as its value editor is) gives the knob's key.
+    juce::Component inner;
+    inner.setComponentID ("valueEditor");
+    panel->knobCeiling.addAndMakeVisible (inner);
+    inner.setBounds (10, 10, 20, 20);
+    move (inner, panel->getLocalPoint (&inner, juce::Point<int> (5, 5)));
+    EXPECT_EQ (key(), "ceiling");
+    panel->knobCeiling.removeChildComponent (&inner);
+}
+
+TEST_F (HoverHelpOnPanel, ZonesBackgroundAndUnmappedLabels)
+{
+    move (*panel, { 300, 130 });   // the IN number
+    EXPECT_EQ (key(), "meterIn");
+    move (*panel, { 600, 570 });   // the true-peak part of the footer
+    EXPECT_EQ (key(), "integrated");
+    move (*panel, { 480, 130 });
+    EXPECT_EQ (key(), "meterGr");
+
+    for (auto p : { juce::Point<int> (150, 450), juce::Point<int> (500, 60), juce::Point<int> (800, 275) })
+    {
+        move (*panel, p);   // background, the help bar, the TARGET caption: the panel itself
+        EXPECT_EQ (key(), "") << p.toString();
+        EXPECT_EQ (panel->infoBar.getShownText(), marvesta::ui::defaultHelpText());
+    }
+}
+
+TEST_F (HoverHelpOnPanel, MovingControlToControlSkipsTheDefaultAndLeavingResets)
+{
+    move (panel->knobGain, { 100, 200 });
+    EXPECT_EQ (key(), "gain");
+
+    // Leaving the knob onto the LEARN button: the exit lies inside the panel.
+    juce::StringArray seen;
+    leave (panel->knobGain, { 100, 360 });
+    seen.add (key());
+    move (panel->btnLearn, { 100, 360 });
+    seen.add (key());
+    EXPECT_EQ (seen, (juce::StringArray { "gain", "learn" }));
+
+    edtest::RepaintRecorder repaints (panel->infoBar);
+    panel->infoBar.setVisible (true);
+    move (panel->btnLearn, { 120, 370 });   // resting on the same control
+    EXPECT_TRUE (repaints.areas.empty());
+
+    leave (*panel, { -5, 300 });   // off the window
+    EXPECT_EQ (key(), "");
+    leave (*panel, { 960, 300 });
+    EXPECT_EQ (key(), "");
+}
+
+//==============================================================================
+TEST (PanelLifecycle, HundredPanelsInTurnAndTwoInstancesAtOnce)
+{
+    MarvestaProcessor first, second;
+    for (int i = 0; i < 100; ++i)
+    {
+        auto panel = std::make_unique<MarvestaPanel> (i % 2 == 0 ? first : second);
+        panel->setBounds (0, 0, 960, 600);
+        panel->refreshFromProcessor();
+    }
+    MarvestaPanel a (first), b (second);
+    setParameter (first, "mode", 0.0f);
+    a.timerCallback();
+    b.timerCallback();
+    EXPECT_EQ (a.lblTarget.getText(), "AMOUNT dB");
+    EXPECT_EQ (b.lblTarget.getText(), "TARGET LUFS");
+}
+}

@@ -1,0 +1,86 @@
+// The window's number texts and the panel's readouts.
+#include "EditorTestSupport.h"
+
+#include "ValueText.h"
+
+#include <limits>
+
+namespace
+{
+using namespace marvesta::ui;
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+TEST (ValueText, FormatOneDecimalRoundsHalvesAwayAndNeverSignsZero)
+{
+    struct Case { double value; bool plus; const char* text; };
+    const Case cases[] = {
+        { -0.04, false, "0.0" }, { -0.04, true, "0.0" }, { -0.0, true, "0.0" }, { 0.0, true, "0.0" },
+        { 0.05, true, "+0.1" }, { 0.05, false, "0.1" }, { -0.05, false, "-0.1" },
+        { -12.25, false, "-12.3" }, { 12.25, true, "+12.3" }, { 24.0, true, "+24.0" },
+        { -3.2, true, "-3.2" }, { 1.449, false, "1.4" }, { -69.96, false, "-70.0" }, { 123.456, false, "123.5" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (formatOneDecimal (c.value, c.plus), c.text) << c.value << (c.plus ? " with +" : "");
+}
+
+TEST (ValueText, FormatLufsShowsDashesForNoValueAndAtOrBelowMinus70)
+{
+    struct Case { float value; const char* text; };
+    const Case cases[] = {
+        { -inf, "--" }, { inf, "--" }, { nan, "--" }, { -70.0f, "--" }, { -80.0f, "--" },
+        { -69.96f, "-70.0" }, { -14.04f, "-14.0" }, { 0.0f, "0.0" }, { -0.01f, "0.0" }, { 1.26f, "1.3" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (formatLufs (c.value), c.text) << c.value;
+}
+
+TEST (ValueText, KnobFormatters)
+{
+    struct Case { const std::function<juce::String (double)>* formatter; double value; const char* text; };
+    const Case cases[] = {
+        { &formatGainText, 1.5, "+1.5dB" }, { &formatGainText, 0.0, "0.0dB" }, { &formatGainText, -3.2, "-3.2dB" },
+        { &formatGainText, 24.0, "+24.0dB" }, { &formatGainText, -12.0, "-12.0dB" }, { &formatGainText, -0.01, "0.0dB" },
+        { &formatTargetText, -14.0, "-14.0" }, { &formatTargetText, 3.0, "3.0" },
+        { &formatCeilingText, -1.0, "-1.0" }, { &formatCeilingText, 0.0, "0.0" }, { &formatCeilingText, -0.04, "0.0" },
+        { &formatIntegerText, 50.2, "50" }, { &formatIntegerText, 50.5, "50" }, { &formatIntegerText, 51.5, "52" },
+        { &formatIntegerText, 0.0, "0" }, { &formatIntegerText, 100.0, "100" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ ((*c.formatter) (c.value), c.text) << c.value;
+}
+
+struct Readouts : public ::testing::Test
+{
+    MarvestaProcessor processor;
+    MarvestaPanel panel { processor };
+};
+
+TEST_F (Readouts, TextsPerKey)
+{
+    panel.inShortTermLufs = -14.04f;
+    panel.outShortTermLufs = -inf;
+    panel.grDb = 0.0f;
+    panel.outIntegratedLufs = -9.96f;
+    panel.outTruePeakDbtp = -1.04f;
+
+    EXPECT_EQ (panel.getReadoutText ("in"), "-14.0");
+    EXPECT_EQ (panel.getReadoutText ("out"), "--");
+    EXPECT_EQ (panel.getReadoutText ("gr"), "0.0");
+    EXPECT_EQ (panel.getReadoutText ("integrated"), "INTEGRATED -10.0 LUFS");
+    EXPECT_EQ (panel.getReadoutText ("truePeak"), "TRUE PEAK -1.0 dBTP");
+    EXPECT_EQ (panel.getReadoutText ("In"), "");
+    EXPECT_EQ (panel.getReadoutText (""), "");
+}
+
+TEST_F (Readouts, FooterBeforeTheOutputHasValuesAndGrNeverDashes)
+{
+    // Fresh meters report minus infinity; the first refresh copies that.
+    EXPECT_EQ (panel.getReadoutText ("integrated"), "INTEGRATED -- LUFS");
+    EXPECT_EQ (panel.getReadoutText ("truePeak"), "TRUE PEAK -- dBTP");
+    EXPECT_EQ (panel.getReadoutText ("in"), "--");
+    EXPECT_EQ (panel.getReadoutText ("gr"), "0.0");
+    panel.grDb = 3.25f;
+    EXPECT_EQ (panel.getReadoutText ("gr"), "3.3");
+}
+}
