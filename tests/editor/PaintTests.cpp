@@ -3,7 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include "MarvestaEditor.h"
-#include "ProcessorInspector.h"
+#include "ProcessorTestAccess.h"
 #include "theme/QuillsongTheme.h"
 #include "theme/TextWidth.h"
 

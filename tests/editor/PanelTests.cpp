@@ -4,7 +4,7 @@
 
 #include "HoverHelp.h"
 #include "MarvestaParameters.h"
-#include "ProcessorInspector.h"
+#include "ProcessorTestAccess.h"
 #include "theme/QuillsongTheme.h"
 
 #include <limits>

@@ -5,7 +5,7 @@
 
 #include "HoverHelp.h"
 #include "MarvestaEditor.h"
-#include "ProcessorInspector.h"
+#include "ProcessorTestAccess.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "MarvestaProcessor.h"
-#include "ProcessorInspector.h"
+#include "ProcessorTestAccess.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MarvestaProcessor.h"
-#include "ProcessorInspector.h"
+#include "ProcessorTestAccess.h"
 
 namespace
 {

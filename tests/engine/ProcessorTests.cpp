@@ -2,7 +2,7 @@
 
 #include "MarvestaParameters.h"
 #include "MarvestaProcessor.h"
-#include "ProcessorInspector.h"
+#include "ProcessorTestAccess.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "MarvestaProcessor.h"
-#include "ProcessorInspector.h"
+#include "ProcessorTestAccess.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "MarvestaProcessor.h"
 #include "MvPresetManager.h"
 #include "PresetTestSupport.h"
-#include "ProcessorInspector.h"
+#include "ProcessorTestAccess.h"
 
 using namespace marvesta;
 using ::testing::ElementsAre;

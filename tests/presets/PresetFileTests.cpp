@@ -10,7 +10,7 @@
 #include "FactoryPresets.h"
 #include "MarvestaProcessor.h"
 #include "PresetTestSupport.h"
-#include "ProcessorInspector.h"
+#include "ProcessorTestAccess.h"
 
 using namespace marvesta;
 
