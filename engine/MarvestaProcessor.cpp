@@ -43,6 +43,22 @@ namespace
     // as "nan", "inf" or an exponent too large to hold.
     bool isFiniteNumberText (const juce::String& text)
     {
+        // JUCE's own reading adds up an exponent's digits in an int, which
+        // overflows past nine digits (even for a zero like "0e9999999999").
+        for (int i = text.indexOfAnyOf ("eE"); i >= 0; i = text.indexOfAnyOf ("eE", i + 1))
+        {
+            int digit = i + 1;
+            if (text[digit] == '+' || text[digit] == '-')
+                ++digit;
+            while (text[digit] == '0')
+                ++digit;
+            int end = digit;
+            while (juce::CharacterFunctions::isDigit (text[end]))
+                ++end;
+            if (end - digit > 8)
+                return false;
+        }
+
         const auto utf8 = text.trimStart().toStdString();
         const char* first = utf8.c_str();
         const char* last = first + utf8.size();
@@ -60,11 +76,14 @@ namespace
     // parameter's present value instead, so that parameter stays as it is.
     void replaceNonFiniteParameterValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
     {
-        static const juce::Identifier paramType ("PARAM"), idId ("id"), valueId ("value");
+        // The parameter tree reads the "value" of every child whose "id"
+        // names a parameter, whatever the child's type, so every child is
+        // checked.
+        static const juce::Identifier idId ("id"), valueId ("value");
         for (int i = tree.getNumChildren(); --i >= 0;)
         {
             auto child = tree.getChild (i);
-            if (! child.hasType (paramType) || ! child.hasProperty (valueId))
+            if (! child.hasProperty (valueId))
                 continue;
             if (isFiniteNumberText (child.getProperty (valueId).toString()))
                 continue;

@@ -211,7 +211,8 @@ TEST (State, ValuesThatAreNotFiniteNumbersLeaveTheirParameterAlone)
     const auto text = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MARVESTA>"
                                     "<PARAM id=\"gain\" value=\"1e999\"/><PARAM id=\"ceiling\" value=\"-1e999\"/>"
                                     "<PARAM id=\"weight\" value=\"nan\"/><PARAM id=\"release\" value=\"70\"/>"
-                                    "<PARAM id=\"targetGr\" value=\"1e999995231\"/><PARAM id=\"targetLufs\" value=\"+1e99999999999\"/></MARVESTA>");
+                                    "<PARAM id=\"targetGr\" value=\"1e999995231\"/><PARAM id=\"targetLufs\" value=\"+1e99999999999\"/>"
+                                    "<OTHER id=\"mode\" value=\"1e299999952\"/><PARAM id=\"delta\" value=\"0e29999999952\"/></MARVESTA>");
     const auto block = blockWithText (text);
     MarvestaProcessor target;
     setParameter (target, "gain", 4.0f);
@@ -222,6 +223,7 @@ TEST (State, ValuesThatAreNotFiniteNumbersLeaveTheirParameterAlone)
     EXPECT_FLOAT_EQ (rawParameter (target, "release"), 70.0f);
     EXPECT_FLOAT_EQ (rawParameter (target, "targetGr"), 3.0f);
     EXPECT_FLOAT_EQ (rawParameter (target, "targetLufs"), -14.0f);
+    EXPECT_FLOAT_EQ (rawParameter (target, "mode"), 1.0f);
 }
 
 // Damaged blocks from a host: truncations, bit flips, inserted and deleted
