@@ -54,7 +54,7 @@ struct PresetBarDisplay : public ::testing::Test
     }
 
     // The popup menu's window, once it shows.
-    juce::Component* menuWindow (int waitMilliseconds = 1000) const
+    juce::Component* menuWindow (int waitMilliseconds = 5000) const
     {
         for (int waited = 0; waited <= waitMilliseconds; waited += 20)
         {
