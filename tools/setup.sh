@@ -8,7 +8,7 @@ packages=(
     juce-modules-source
     libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth openbox
+    xvfb xauth openbox libx11-dev libxtst-dev
     fonts-noto-cjk fonts-jetbrains-mono python3-fonttools
 )
 

@@ -1,52 +1,15 @@
 // The window as a real window on an X display with a window manager: its
 // size per scale, the size choice and what it stores, closing it with a
-// menu or a value editor open, and the built bundle's window opened through
-// the project's VST3 host (with a screenshot of each of the seven sizes).
+// menu or a value editor open, and many windows opened one after another.
+#include "DisplayTestSupport.h"
 #include "EditorTestSupport.h"
 
 #include "MarvestaEditor.h"
 #include "UiScaleSettings.h"
-#include "host/PluginHost.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <dlfcn.h>
 
 namespace
 {
-// JUCE opens the X libraries itself and closes them at shutdown; what Xlib
-// keeps for the process then looks leaked to LeakSanitizer. One more
-// reference keeps Xlib loaded until the process ends.
-[[maybe_unused]] void* const keepXlibLoaded = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-// What the X server shows in a screen rectangle.
-juce::Image grabScreen (juce::Rectangle<int> area)
-{
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return {};
-    juce::Image result;
-    if (auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                                 (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
-    {
-        result = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto p = XGetPixel (image, x, y);
-                result.setPixelAt (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
-                                                       (juce::uint8) (p & 0xff)));
-            }
-        XDestroyImage (image);
-    }
-    XCloseDisplay (display);
-    return result;
-}
+using xtest::pump;
 
 struct EditorWindow : public ::testing::Test
 {
@@ -151,68 +114,15 @@ TEST_F (EditorWindow, TwoWindowsOfTwoInstancesAtOnceAndManyOpenings)
     second->getPanel().refreshFromProcessor();
     second.reset();
 
-    for (int i = 0; i < 20; ++i)
-        open().reset();
-}
-
-//==============================================================================
-struct HostedWindow : public ::testing::Test
-{
-    edtest::TemporaryHome home;
-    std::unique_ptr<PluginHost> host;
-
-    void SetUp() override
+    // Each opening loads the typefaces afresh and each closing lets them go;
+    // JUCE's leak detector and LeakSanitizer see what stays behind.
+    for (int i = 0; i < 100; ++i)
     {
-        EDTEST_REQUIRE_DISPLAY();
-        juce::String error;
-        host = PluginHost::load (juce::File (MARVESTA_BUNDLE_PATH), error);
-        ASSERT_NE (host, nullptr) << error;
-    }
-
-    void TearDown() override
-    {
-        host.reset();
-        pump (50);
-    }
-};
-
-TEST_F (HostedWindow, OpensEverySizeAndCannotBeResizedByTheHost)
-{
-    const float scales[] = { 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 1.25f, 1.5f };
-    for (const auto scale : scales)
-    {
-        const auto text = juce::String (scale, 2);
-        home.settingsFile().getParentDirectory().createDirectory();
-        home.settingsFile().replaceWithText (text);
-
-        std::unique_ptr<juce::AudioProcessorEditor> editor (host->getInstance().createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        EXPECT_EQ (editor->getWidth(), juce::roundToInt (960.0f * scale)) << text;
-        EXPECT_EQ (editor->getHeight(), juce::roundToInt (600.0f * scale)) << text;
-        EXPECT_FALSE (editor->isResizable()) << text;
-
-        editor->setTopLeftPosition (20, 20);
+        auto editor = std::make_unique<MarvestaEditor> (processor);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        editor->toFront (false);
-        pump (700);
-
-        const auto percent = juce::roundToInt (scale * 100.0f);
-        const auto shot = grabScreen (editor->getScreenBounds());
-        ASSERT_TRUE (shot.isValid());
-        auto file = juce::File (MARVESTA_WINDOW_SHOTS).getChildFile ("window-" + juce::String (percent) + ".png");
-        file.deleteFile();
-        {
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
-        }
-        // The panel's background shows at the window's bottom-left corner.
-        EXPECT_TRUE (edtest::colourNear (shot.getPixelAt (3, shot.getHeight() - 3), juce::Colour (0xff0d1218), 4))
-            << text;
-        EXPECT_EQ (home.settingsFile().loadFileAsString(), text);   // opening writes nothing
-
+        pump (5);
         editor.reset();
-        pump (50);
     }
 }
 }

@@ -65,6 +65,15 @@ juce::String PluginHost::vstIdFor (const juce::String& parameterId)
     return juce::String (hash);
 }
 
+juce::String PluginHost::idOf (const juce::AudioProcessorParameter& parameter)
+{
+    const auto vstId = hostedId (parameter);
+    for (const auto& id : knownParameterIds())
+        if (vstIdFor (id) == vstId)
+            return id;
+    return vstId;
+}
+
 std::vector<PluginHost::ParameterInfo> PluginHost::getParameters() const
 {
     std::vector<ParameterInfo> result;
@@ -75,9 +84,8 @@ std::vector<PluginHost::ParameterInfo> PluginHost::getParameters() const
         ParameterInfo info;
         info.index = p->getParameterIndex();
         info.vstId = hostedId (*p);
-        for (const auto& id : knownParameterIds())
-            if (vstIdFor (id) == info.vstId)
-                info.id = id;
+        if (const auto id = idOf (*p); id != info.vstId)
+            info.id = id;
         info.name = p->getName (256);
         info.minimumText = p->getText (0.0f, 64);
         info.maximumText = p->getText (1.0f, 64);

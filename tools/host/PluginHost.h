@@ -73,6 +73,9 @@ public:
     // The VST3 parameter ID that JUCE's wrapper gives a parameter ID.
     static juce::String vstIdFor (const juce::String& parameterId);
 
+    // A hosted parameter's own ID when this host recognises it, else its VST3 ID.
+    static juce::String idOf (const juce::AudioProcessorParameter& parameter);
+
     // The plug-in's own parameter IDs this host recognises when listing.
     static const juce::StringArray& knownParameterIds();
 

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "host/LoudnessReport.h"
+#include "host/ParameterWatch.h"
 #include "learn/LearnSearch.h"
 #include "host/PluginHost.h"
 #include "host/TestSignal.h"
@@ -18,13 +19,16 @@ namespace
         "  latency    prepare and report the latency\n"
         "  process    process a WAV file or a generated signal and write a WAV file\n"
         "  state      save the state after --set changes (--state-out), or load one (--state-in)\n"
+        "  window     open the plug-in's window and print every parameter gesture and change\n"
+        "             until the window is closed (or --seconds pass); plays --in or --signal\n"
+        "             through the plug-in in real time, looped, when given\n"
         "options:\n"
         "  --rate HZ            sample rate (48000)\n"
         "  --block N            block size (512)\n"
         "  --channels 1|2       channels of the generated signal and the layout (2)\n"
         "  --in FILE.wav        input file for process\n"
         "  --signal KIND        music (or demo), sine, noise, impulse, silence\n"
-        "  --seconds S          length of the generated signal (10)\n"
+        "  --seconds S          length of the generated signal (10); for window, how long to stay open\n"
         "  --level DB           level of the generated signal in dBFS (-12)\n"
         "  --freq HZ            frequency of the sine (997)\n"
         "  --out FILE.wav       output file for process\n"
@@ -43,6 +47,7 @@ namespace
         juce::String in, out, stateIn, stateOut;
         TestSignal::Settings signal;
         bool haveSignal = false;
+        bool haveSeconds = false;
         juce::StringArray sets;
         bool learn = false;
     };
@@ -72,7 +77,11 @@ namespace
             else if (arg == "--out") o.out = value();
             else if (arg == "--state-in") o.stateIn = value();
             else if (arg == "--state-out") o.stateOut = value();
-            else if (arg == "--seconds") o.signal.seconds = value().getDoubleValue();
+            else if (arg == "--seconds")
+            {
+                o.signal.seconds = value().getDoubleValue();
+                o.haveSeconds = true;
+            }
             else if (arg == "--level") o.signal.levelDb = value().getFloatValue();
             else if (arg == "--freq") o.signal.frequency = value().getDoubleValue();
             else if (arg == "--set") o.sets.add (value());
@@ -160,6 +169,110 @@ namespace
     juce::File fileFor (const juce::String& path)
     {
         return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    }
+
+    // The plug-in's window in a desktop window of its own; closing it ends the
+    // command.
+    struct HostWindow : public juce::DocumentWindow
+    {
+        HostWindow (juce::AudioProcessorEditor* editor, bool& closedFlag)
+            : juce::DocumentWindow ("MARVESTA (marvesta-host)", juce::Colours::black, juce::DocumentWindow::closeButton),
+              closed (closedFlag)
+        {
+            setUsingNativeTitleBar (true);
+            setContentOwned (editor, true);
+            setResizable (false, false);
+            setTopLeftPosition (40, 40);
+            setVisible (true);
+        }
+        void closeButtonPressed() override { closed = true; }
+        bool& closed;
+    };
+
+    // Plays audio through the plug-in at the speed of the clock, from the
+    // message thread: blocks are processed as their time comes, the signal
+    // looping, so the window's meters follow as they would in a DAW.
+    struct RealTimePlayer : private juce::Timer
+    {
+        RealTimePlayer (PluginHost& h, juce::AudioBuffer<float> signal, double sampleRate, int blockSize)
+            : host (h), audio (std::move (signal)), rate (sampleRate), block (blockSize),
+              buffer (audio.getNumChannels(), blockSize)
+        {
+            started = juce::Time::getMillisecondCounterHiRes();
+            startTimer (5);
+        }
+        ~RealTimePlayer() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            const auto due = (juce::int64) ((juce::Time::getMillisecondCounterHiRes() - started) * rate / 1000.0);
+            while (played + block <= due && audio.getNumSamples() > 0)
+            {
+                for (int i = 0; i < block; ++i, position = (position + 1) % audio.getNumSamples())
+                    for (int c = 0; c < audio.getNumChannels(); ++c)
+                        buffer.setSample (c, i, audio.getSample (c, position));
+                host.process (buffer, block);
+                played += block;
+            }
+        }
+
+        PluginHost& host;
+        juce::AudioBuffer<float> audio;
+        double rate;
+        int block;
+        juce::AudioBuffer<float> buffer;
+        double started = 0.0;
+        juce::int64 played = 0;
+        int position = 0;
+    };
+
+    int openWindow (PluginHost& host, const Options& o)
+    {
+        std::unique_ptr<RealTimePlayer> player;
+        if (o.in.isNotEmpty() || o.haveSignal)
+        {
+            juce::AudioBuffer<float> audio;
+            double rate = o.rate;
+            juce::String error;
+            if (o.in.isNotEmpty())
+            {
+                if (! WavFile::read (fileFor (o.in), audio, rate, error))
+                {
+                    std::cerr << "marvesta-host: " << error << "\n";
+                    return 1;
+                }
+            }
+            else
+            {
+                auto settings = o.signal;
+                settings.sampleRate = rate;
+                settings.channels = o.channels;
+                if (! o.haveSeconds)
+                    settings.seconds = 10.0;
+                audio = TestSignal::generate (settings);
+            }
+            host.prepare (rate, o.block, juce::jlimit (1, 2, audio.getNumChannels()));
+            player = std::make_unique<RealTimePlayer> (host, std::move (audio), rate, o.block);
+        }
+
+        ParameterWatch watch (host.getInstance(), [] (const juce::String& event) { std::cout << event << std::endl; });
+
+        auto* editor = host.getInstance().createEditorIfNeeded();
+        if (editor == nullptr)
+        {
+            std::cerr << "marvesta-host: the plug-in has no window\n";
+            return 1;
+        }
+        bool closed = false;
+        {
+            HostWindow window (editor, closed);
+            const auto until = juce::Time::getMillisecondCounterHiRes() + o.signal.seconds * 1000.0;
+            while (! closed && ! (o.haveSeconds && juce::Time::getMillisecondCounterHiRes() >= until))
+                PluginHost::pumpMessages (20);
+        }
+        player.reset();
+        PluginHost::pumpMessages (20);
+        return 0;
     }
 
     int run (const Options& o)
@@ -294,6 +407,13 @@ namespace
             for (const auto& p : host->getParameters())
                 std::cout << (p.id.isNotEmpty() ? p.id : p.vstId) << " = " << host->getParameterText (p.vstId) << "\n";
             return 0;
+        }
+
+        if (o.command == "window")
+        {
+            if (! applySets (*host, o.sets))
+                return 1;
+            return openWindow (*host, o);
         }
 
         std::cerr << "marvesta-host: unknown command " << o.command << "\n" << usage;
