@@ -313,13 +313,32 @@ void MarvestaPanel::paint (juce::Graphics& g)
         g.drawText (s, r, justification, false);
     };
 
-    g.fillAll (backgroundColour);
+    // The refresh repaints the meter area 30 times a second, so nothing in it
+    // is filled twice: the background skips what the meter area's opaque
+    // rounded box covers, and the box skips what the meters paint over
+    // themselves (each leaves only its rounded corners to what lies beneath).
+    auto excludeInside = [&g] (juce::Rectangle<int> r, int cornerRadius)
+    {
+        g.excludeClipRegion (r.reduced (cornerRadius, 0));
+        g.excludeClipRegion (r.reduced (0, cornerRadius));
+    };
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        excludeInside ({ meterAreaX, meterAreaY, meterAreaW, meterAreaH }, 10);
+        g.fillAll (backgroundColour);
+    }
 
     quillsong::hardware::drawHeaderBrand (g, logo.get(), 10, 2, "MARVESTA", false,
                                           { 172, 4, 48, 16 }, "v" + productInfo.version);
 
-    g.setColour (juce::Colour (0xff0a0f14));
-    g.fillRoundedRectangle (274.0f, 90.0f, 412.0f, 496.0f, 10.0f);
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        for (const auto* meter : { &meterIn, &meterGr, &meterOut })
+            if (meter->isVisible())
+                excludeInside (meter->getBounds(), 3);
+        g.setColour (juce::Colour (0xff0a0f14));
+        g.fillRoundedRectangle (274.0f, 90.0f, 412.0f, 496.0f, 10.0f);
+    }
     g.setColour (juce::Colour (0xff2a3440));
     g.drawRoundedRectangle (274.5f, 90.5f, 411.0f, 495.0f, 10.0f, 1.0f);
 

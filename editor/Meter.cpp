@@ -112,10 +112,12 @@ void Meter::paint (juce::Graphics& g)
                                                      farColour, 0.0f, loud ? 0.0f : h, false));
             g.fillRoundedRectangle (bar, 2.0f);
 
+            // The glow fades out 14 px from the edge; beyond that it adds nothing.
             const auto glowEnd = loud ? edge + 14.0f : edge - 14.0f;
             g.setGradientFill (juce::ColourGradient (farColour.withAlpha ((juce::uint8) 0x59), 0.0f, edge,
                                                      farColour.withAlpha ((juce::uint8) 0), 0.0f, glowEnd, false));
-            g.fillRect (bar);
+            g.fillRect (bar.getIntersection (juce::Rectangle<float> (0.0f, std::min (edge, glowEnd) - 1.0f,
+                                                                     w, 16.0f)));
 
             g.setColour (farColour.interpolatedWith (juce::Colour (0xffffffff), 0.25f));
             g.fillRect (juce::Rectangle<float> (2.0f, loud ? edge : edge - 2.0f, w - 4.0f, 2.0f));
