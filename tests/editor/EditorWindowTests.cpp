@@ -74,7 +74,7 @@ TEST_F (EditorWindow, OpensAtTheStoredScaleAndWritesNothing)
     EXPECT_EQ (home.settingsFile().getLastModificationTime(), written);
 }
 
-TEST_F (EditorWindow, ClosingWithAMenuOrAValueEditorOpen)
+TEST_F (EditorWindow, ClosingWithAMenuAValueEditorOrAFileChooserOpen)
 {
     {
         auto editor = open();
@@ -96,6 +96,14 @@ TEST_F (EditorWindow, ClosingWithAMenuOrAValueEditorOpen)
         auto editor = open();
         editor->getPanel().uiSize.showPopup();
         pump (100);
+        editor.reset();
+        pump (100);
+    }
+    {
+        auto editor = open();
+        editor->getPanel().presetBar.importPreset();   // the real file chooser
+        pump (300);
+        ASSERT_NE (editor->getPanel().presetBar.fileChooser, nullptr);
         editor.reset();
         pump (100);
     }
