@@ -317,10 +317,12 @@ void MarvestaPanel::paint (juce::Graphics& g)
     // is filled twice: the background skips what the meter area's opaque
     // rounded box covers, and the box skips what the meters paint over
     // themselves (each leaves only its rounded corners to what lies beneath).
+    // The excluded parts stay 1 px inside, so that at any scale the edge
+    // pixels, which are only partly covered, still get what lies beneath.
     auto excludeInside = [&g] (juce::Rectangle<int> r, int cornerRadius)
     {
-        g.excludeClipRegion (r.reduced (cornerRadius, 0));
-        g.excludeClipRegion (r.reduced (0, cornerRadius));
+        g.excludeClipRegion (r.reduced (cornerRadius + 1, 1));
+        g.excludeClipRegion (r.reduced (1, cornerRadius + 1));
     };
     {
         const juce::Graphics::ScopedSaveState state (g);
