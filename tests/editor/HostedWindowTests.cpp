@@ -54,6 +54,12 @@ struct HostedWindow : public ::testing::Test
         editor->setVisible (true);
         editor->toFront (false);
         pump (700);   // the window manager maps it and the plug-in paints
+
+        // A first click on the empty background below the meters gives the
+        // window the focus, as a user's first click would; a menu opened
+        // before the plug-in knows it has the focus would close at once.
+        ASSERT_TRUE (xtest::clickAt (onScreen ({ 100.0f, 594.0f })));
+        pump (300);
     }
 
     // The screen position of a point of the panel (in its 960 x 600 design
@@ -72,8 +78,12 @@ struct HostedWindow : public ::testing::Test
     void pickSize (int item)
     {
         click ({ 872, 8, 78, 28 });
-        pump (200);
-        const auto menu = xtest::topmostMenuWindow();
+        auto menu = xtest::topmostMenuWindow();
+        for (int waited = 0; menu.isEmpty() && waited < 3000; waited += 50)
+        {
+            pump (50);
+            menu = xtest::topmostMenuWindow();
+        }
         ASSERT_FALSE (menu.isEmpty()) << "the size menu did not open";
         ASSERT_GE (menu.getY(), editor->getScreenY() + juce::roundToInt (30 * scale));   // below the box
         const auto itemHeight = menu.getHeight() / 7.0f;

@@ -142,7 +142,7 @@ TestWindow::TestWindow (int width, int height)
     for (int i = 0; i < 100 && ! isReady(); ++i)
     {
         pumpMessages (30);
-        if (auto* peer = getPeer(); peer != nullptr && ! peer->isFocused())
+        if (auto* peer = getPeer(); peer != nullptr && (! peer->isFocused() || ! juce::Process::isForegroundProcess()))
             peer->grabFocus();
     }
 
@@ -162,8 +162,12 @@ void TestWindow::paint (juce::Graphics& g)
 
 bool TestWindow::isReady() const
 {
+    // The server gives the window the focus before JUCE has handled the
+    // focus event that makes the process the active application; a popup
+    // menu opened in between closes itself at once, as after a switch to
+    // another application.
     auto* peer = getPeer();
-    return peer != nullptr && isShowing() && peer->isFocused();
+    return peer != nullptr && isShowing() && peer->isFocused() && juce::Process::isForegroundProcess();
 }
 
 juce::int64 TestWindow::nextTime()
