@@ -213,7 +213,12 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
 
 MarvestaPanel::~MarvestaPanel()
 {
+    // A menu still open when the window closes (the size menu, the preset
+    // bar's) closes as its owner goes, and hands the mouse back to what lies
+    // beneath: this panel, whose members may already be gone by then.
+    closing = true;
     stopTimer();
+    uiSize.hidePopup();
     removeMouseListener (&childMouseForwarder);
     setLookAndFeel (nullptr);
 }
@@ -554,13 +559,16 @@ void MarvestaPanel::mouseEnter (const juce::MouseEvent& e)
 void MarvestaPanel::mouseExit (const juce::MouseEvent& e)
 {
     const auto p = e.getEventRelativeTo (this).getPosition();
-    if (p.x >= 0 && p.x < getWidth() && p.y >= 0 && p.y < getHeight())
-        return;   // only moved onto a child or off one
+    if (closing || (p.x >= 0 && p.x < getWidth() && p.y >= 0 && p.y < getHeight()))
+        return;   // closing, or only moved onto a child or off one
     infoBar.setHelpKey ({});
 }
 
 void MarvestaPanel::updateHelpKey (juce::Point<int> position, juce::Component* source)
 {
+    if (closing)
+        return;
+
     juce::String key;
     for (auto* c = source; c != nullptr && c != this; c = c->getParentComponent())
     {

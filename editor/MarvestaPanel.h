@@ -134,5 +134,7 @@ private:
     void setParameterFromButton (const char* parameterId, float value);
     void onUiSizeChanged();
 
+    bool closing = false;   // set first thing in the destructor
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarvestaPanel)
 };
