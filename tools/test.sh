@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Command 2: builds everything and runs every test, then the engine's unit
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Command 2: builds everything and runs every test, then the unit and window
+# tests again under AddressSanitizer (with UndefinedBehaviorSanitizer on the
+# product's own code), then the LEARN and processor tests under
+# ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MARVESTA_BUILD_DIR:-$root/build}"
