@@ -95,15 +95,34 @@ void Meter::paint (juce::Graphics& g)
     const auto h = (float) getHeight();
     const bool loud = kind == MeterKind::loudness;
 
-    g.setColour (juce::Colour (0xff0f151c));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.0f);
+    const bool showBar = std::isfinite (level) && (loud ? level > -loudnessRange : level > 0.0f);
+    const auto y = showBar ? levelToY (level) : 0.0f;
+    const auto bar = ! showBar ? juce::Rectangle<float>()
+                   : loud      ? juce::Rectangle<float> (2.0f, y, w - 4.0f, h - 2.0f - y)
+                               : juce::Rectangle<float> (2.0f, 2.0f, w - 4.0f, std::max (y, 2.0f) - 2.0f);
 
-    if (std::isfinite (level) && (loud ? level > -loudnessRange : level > 0.0f))
     {
-        const auto y = levelToY (level);
-        const auto bar = loud ? juce::Rectangle<float> (2.0f, y, w - 4.0f, h - 2.0f - y)
-                              : juce::Rectangle<float> (2.0f, 2.0f, w - 4.0f, std::max (y, 2.0f) - 2.0f);
+        // The opaque bar covers the background it stands on, but for its
+        // rounded corners and (1 px inside, so at any scale) its edge pixels.
+        const juce::Graphics::ScopedSaveState state (g);
+        auto inside = [] (juce::Rectangle<float> r)
+        {
+            const auto x0 = std::ceil (r.getX()), y0 = std::ceil (r.getY());
+            const auto x1 = std::floor (r.getRight()), y1 = std::floor (r.getBottom());
+            return x1 > x0 && y1 > y0 ? juce::Rectangle<int> ((int) x0, (int) y0, (int) (x1 - x0), (int) (y1 - y0))
+                                      : juce::Rectangle<int>();
+        };
+        if (originColour.isOpaque() && farColour.isOpaque())
+        {
+            g.excludeClipRegion (inside (bar.reduced (3.0f, 1.0f)));
+            g.excludeClipRegion (inside (bar.reduced (1.0f, 3.0f)));
+        }
+        g.setColour (juce::Colour (0xff0f151c));
+        g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.0f);
+    }
 
+    if (showBar)
+    {
         if (bar.getWidth() > 0.0f && bar.getHeight() > 0.0f)
         {
             const auto edge = loud ? y : std::max (y, 2.0f);
