@@ -30,6 +30,11 @@ void* operator new[] (std::size_t size)
     return operator new (size);
 }
 
+// These replace the global operators, whose new takes its memory from malloc;
+// GCC's check does not know that and sees a mismatch.
+#if defined (__GNUC__) && ! defined (__clang__)
+ #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }

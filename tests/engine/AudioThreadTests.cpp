@@ -77,7 +77,9 @@ TEST (AudioThread, ProcessBlockNeverAllocatesOrLocks)
             ASSERT_EQ (counts.locks, 0) << "block " << block;
         }
         if (mode.learning)
+        {
             EXPECT_GT (p.getLearner().capturedCount.load(), 0);
+        }
         p.setPlayHead (nullptr);
     }
 }
