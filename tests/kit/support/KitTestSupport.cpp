@@ -2,6 +2,7 @@
 
 #include "theme/QuillsongTheme.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -139,12 +140,39 @@ TestWindow::TestWindow (int width, int height)
     setVisible (true);
     toFront (true);
 
-    for (int i = 0; i < 100 && ! isReady(); ++i)
+    // A loaded machine (sanitizers, parallel tests) can take seconds to map
+    // and focus a window.
+    for (int i = 0; i < 300 && ! isReady(); ++i)
     {
         pumpMessages (30);
-        if (auto* peer = getPeer(); peer != nullptr && (! peer->isFocused() || ! juce::Process::isForegroundProcess()))
+        auto* peer = getPeer();
+        if (peer == nullptr)
+            continue;
+        if (! peer->isFocused())
+        {
             peer->grabFocus();
+        }
+        else if (! juce::Process::isForegroundProcess() && i % 20 == 19)
+        {
+            // The server says this window has the focus, but JUCE's flag for
+            // the process (shared by all its windows) missed the event that
+            // sets it: move the focus to a window of our own and back.
+            juce::Component away;
+            away.setBounds (getScreenX(), getScreenBounds().getBottom() + 10, 40, 20);
+            away.addToDesktop (0);
+            away.setVisible (true);
+            pumpMessages (100);
+            if (auto* awayPeer = away.getPeer())
+                awayPeer->grabFocus();
+            pumpMessages (100);
+            away.removeFromDesktop();
+        }
     }
+
+    if (! isReady())
+        std::fprintf (stderr, "test window not ready: peer %d, showing %d, focused %d, active process %d\n",
+                      getPeer() != nullptr, isShowing(), getPeer() != nullptr && getPeer()->isFocused(),
+                      juce::Process::isForegroundProcess());
 
     // Events in the past of the display's own clock would be taken as stale.
     time = juce::Time::currentTimeMillis();
