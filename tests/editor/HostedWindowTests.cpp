@@ -6,6 +6,7 @@
 #include "DisplayTestSupport.h"
 #include "EditorTestSupport.h"
 
+#include "UiScaleSettings.h"
 #include "host/ParameterWatch.h"
 #include "host/PluginHost.h"
 #include "host/TestSignal.h"
@@ -89,7 +90,7 @@ struct HostedWindow : public ::testing::Test
         const auto itemHeight = menu.getHeight() / 7.0f;
         ASSERT_TRUE (xtest::clickAt ({ menu.getCentreX(), menu.getY() + juce::roundToInt ((item - 0.5f) * itemHeight) }));
         pump (300);
-        scale = item <= 5 ? 0.5f + 0.1f * (float) item : (item == 6 ? 1.25f : 1.5f);
+        scale = UiScaleSettings::get().scales[(size_t) item - 1];
     }
 };
 

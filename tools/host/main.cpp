@@ -171,6 +171,25 @@ namespace
         return juce::File::getCurrentWorkingDirectory().getChildFile (path);
     }
 
+    // The input of process and window: the --in file (whose rate replaces
+    // the given one) or the generated signal.
+    bool readInput (const Options& o, juce::AudioBuffer<float>& audio, double& rate)
+    {
+        if (o.in.isEmpty())
+        {
+            auto settings = o.signal;
+            settings.sampleRate = rate;
+            settings.channels = o.channels;
+            audio = TestSignal::generate (settings);
+            return true;
+        }
+        juce::String error;
+        if (WavFile::read (fileFor (o.in), audio, rate, error))
+            return true;
+        std::cerr << "marvesta-host: " << error << "\n";
+        return false;
+    }
+
     // The plug-in's window in a desktop window of its own; closing it ends the
     // command.
     struct HostWindow : public juce::DocumentWindow
@@ -233,24 +252,8 @@ namespace
         {
             juce::AudioBuffer<float> audio;
             double rate = o.rate;
-            juce::String error;
-            if (o.in.isNotEmpty())
-            {
-                if (! WavFile::read (fileFor (o.in), audio, rate, error))
-                {
-                    std::cerr << "marvesta-host: " << error << "\n";
-                    return 1;
-                }
-            }
-            else
-            {
-                auto settings = o.signal;
-                settings.sampleRate = rate;
-                settings.channels = o.channels;
-                if (! o.haveSeconds)
-                    settings.seconds = 10.0;
-                audio = TestSignal::generate (settings);
-            }
+            if (! readInput (o, audio, rate))
+                return 1;
             host.prepare (rate, o.block, juce::jlimit (1, 2, audio.getNumChannels()));
             player = std::make_unique<RealTimePlayer> (host, std::move (audio), rate, o.block);
         }
@@ -357,21 +360,8 @@ namespace
             {
                 juce::AudioBuffer<float> audio;
                 double rate = o.rate;
-                if (o.in.isNotEmpty())
-                {
-                    if (! WavFile::read (fileFor (o.in), audio, rate, error))
-                    {
-                        std::cerr << "marvesta-host: " << error << "\n";
-                        return 1;
-                    }
-                }
-                else
-                {
-                    auto settings = o.signal;
-                    settings.sampleRate = rate;
-                    settings.channels = o.channels;
-                    audio = TestSignal::generate (settings);
-                }
+                if (! readInput (o, audio, rate))
+                    return 1;
 
                 if (o.learn && ! learnGain (*host, audio, rate))
                     return 1;
