@@ -572,6 +572,11 @@ void MarvestaPanel::updateHelpKey (juce::Point<int> position, juce::Component* s
     juce::String key;
     for (auto* c = source; c != nullptr && c != this; c = c->getParentComponent())
     {
+        // A knob's value editor lives beside its knob, in the panel, so its
+        // own parents never reach the knob: it speaks for the knob instead.
+        if (auto* knob = knobOwningValueEditor (c))
+            c = knob;
+
         key = marvesta::ui::helpKeyForComponentId (c->getComponentID());
         if (key.isNotEmpty())
             break;
@@ -582,6 +587,14 @@ void MarvestaPanel::updateHelpKey (juce::Point<int> position, juce::Component* s
 
     if (key != infoBar.getHelpKey())
         infoBar.setHelpKey (key);
+}
+
+QuillsongKnob* MarvestaPanel::knobOwningValueEditor (const juce::Component* component)
+{
+    for (auto* knob : { &knobGain, &knobTarget, &knobCeiling, &knobWeight, &knobRelease })
+        if (component != nullptr && knob->getValueEditor() == component)
+            return knob;
+    return nullptr;
 }
 
 void MarvestaPanel::ChildMouseForwarder::mouseMove (const juce::MouseEvent& e)

@@ -132,6 +132,8 @@ private:
     // Sets a parameter in real units inside its own change gesture (snapped
     // to its step and range), then refreshes.
     void setParameterFromButton (const char* parameterId, float value);
+    // The knob whose open value editor the component is, or null.
+    QuillsongKnob* knobOwningValueEditor (const juce::Component* component);
     void onUiSizeChanged();
 
     bool closing = false;   // set first thing in the destructor

@@ -556,14 +556,25 @@ TEST_F (HoverHelpOnPanel, NestedChildrenUseTheirNearestMappedAncestor)
     move (lcd, panel->getLocalPoint (&lcd, lcd.getLocalBounds().getCentre()));
     EXPECT_EQ (key(), "presetBar");
 
-    // A child inside a knob (as its value editor is) gives the knob's key.
-    juce::Component inner;
-    inner.setComponentID ("valueEditor");
-    panel->knobCeiling.addAndMakeVisible (inner);
-    inner.setBounds (10, 10, 20, 20);
-    move (inner, panel->getLocalPoint (&inner, juce::Point<int> (5, 5)));
-    EXPECT_EQ (key(), "ceiling");
-    panel->knobCeiling.removeChildComponent (&inner);
+    // A knob's real value editor, opened by a double-click, sits in the panel
+    // beside its knob and gives the knob's key; the knobs' editors overlap
+    // no other control, so only the mapping can give the key.
+    for (auto* knob : { &panel->knobGain, &panel->knobCeiling, &panel->knobRelease })
+    {
+        move (*panel, { 150, 450 });
+        ASSERT_EQ (key(), "");
+        knob->mouseDoubleClick (edtest::mouseEventAt (*knob, knob->getLocalBounds().getCentre().toFloat()));
+        auto* editor = knob->getValueEditor();
+        ASSERT_NE (editor, nullptr);
+        ASSERT_EQ (editor->getParentComponent(), panel.get());
+        // The pointer over it is over the editor's innermost text area.
+        auto* under = editor->getComponentAt (editor->getLocalBounds().getCentre());
+        ASSERT_NE (under, nullptr);
+        move (*under, editor->getBounds().getCentre());
+        EXPECT_EQ (key(), marvesta::ui::helpKeyForComponentId (knob->getComponentID())) << knob->getComponentID();
+        knob->closeValueEditor (false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
 }
 
 TEST_F (HoverHelpOnPanel, ZonesBackgroundAndUnmappedLabels)
