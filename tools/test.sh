@@ -37,6 +37,11 @@ if [ -z "${DISPLAY:-}" ]; then
         fi
     done
 fi
+# The window tests skip without a display, which must never pass for a run.
+if [ -z "${DISPLAY:-}" ]; then
+    echo "no free X display for the window tests" >&2
+    exit 1
+fi
 
 echo "== build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
