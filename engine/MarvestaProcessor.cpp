@@ -409,8 +409,9 @@ void MarvestaProcessor::processDryDelay (const float* inL, const float* inR, flo
 void MarvestaProcessor::updateGrDisplay (double minGain, int numSamples)
 {
     const float now = (float) (-20.0 * std::log10 (std::max (1.0e-12, minGain)));
-    const float fallen = grDisplayDb - (float) numSamples * 20.0f / (float) std::max (getSampleRate(), 1.0);
-    grDisplayDb = std::max (0.0f, std::max (fallen, now));
+    const float previous = grDisplayDb.load (std::memory_order_relaxed);
+    const float fallen = previous - (float) numSamples * 20.0f / (float) std::max (getSampleRate(), 1.0);
+    grDisplayDb.store (std::max (0.0f, std::max (fallen, now)), std::memory_order_relaxed);
 }
 
 bool MarvestaProcessor::isRawOn (const char* parameterId) const

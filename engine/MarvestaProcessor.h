@@ -52,7 +52,7 @@ public:
     int getLookaheadSamples() const noexcept { return limiter.lookahead; }
 
     // Gain reduction readout in positive dB (read by the window without a lock).
-    float getGainReductionDb() const noexcept { return grDisplayDb; }
+    float getGainReductionDb() const noexcept { return grDisplayDb.load (std::memory_order_relaxed); }
 
     const LoudnessMeter& getInputMeter() const noexcept { return inputMeter; }
     const LoudnessMeter& getOutputMeter() const noexcept { return outputMeter; }
@@ -106,7 +106,9 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> matchGain { 1.0f };
     float lastGain = 0.0f, lastCeiling = 0.0f, lastWeight = 0.0f, lastRelease = 0.0f;
     bool wasPlaying = false;
-    float grDisplayDb = 0.0f;
+    // Written by the audio thread, read by the window's refresh: atomic like
+    // the meters' readouts, relaxed since each read needs only some recent value.
+    std::atomic<float> grDisplayDb { 0.0f };
     juce::AudioBuffer<float> dryDelayBuffer;
     juce::AudioBuffer<float> dryBuffer;
     std::int32_t dryWritePos = 0;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Command 2: builds everything and runs every test, then the unit and window
 # tests again under AddressSanitizer (with UndefinedBehaviorSanitizer on the
-# product's own code), then the LEARN and processor tests under
-# ThreadSanitizer.
+# product's own code), then the LEARN and processor tests, and the window's
+# refresh running beside processing, under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MARVESTA_BUILD_DIR:-$root/build}"
@@ -37,6 +37,11 @@ if [ -z "${DISPLAY:-}" ]; then
         fi
     done
 fi
+# The window tests skip without a display, which must never pass for a run.
+if [ -z "${DISPLAY:-}" ]; then
+    echo "no free X display for the window tests" >&2
+    exit 1
+fi
 
 echo "== build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -59,15 +64,15 @@ echo "== tests under sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$asan" --output-on-failure --parallel "$jobs" --timeout 1800
 
-echo "== thread sanitizer build (LEARN and the processor)"
+echo "== thread sanitizer build (LEARN, the processor and the window's refresh)"
 tsan="$build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
     -DMARVESTA_SANITIZE=thread -DMARVESTA_BUILD_PLUGIN=OFF -DMARVESTA_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$tsan" --parallel "$jobs" --target marvesta_learn_tests marvesta_engine_tests
+cmake --build "$tsan" --parallel "$jobs" --target marvesta_learn_tests marvesta_engine_tests marvesta_editor_thread_tests
 
-echo "== LEARN and processor tests under ThreadSanitizer"
+echo "== LEARN, processor and refresh tests under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$tsan" --output-on-failure --parallel "$jobs" --timeout 1800 \
-    -R '^(Learn|GainLearner|Processor|State)'
+    -R '^(Learn|GainLearner|Processor|State|PanelBesideAudio)'
 
 echo "all tests passed in $(( $(date +%s) - started )) s"

@@ -63,8 +63,10 @@ TEST_F (EditorWindow, OpensAtTheScreenFitAndPickingSizesResizesAndStores)
 TEST_F (EditorWindow, OpensAtTheStoredScaleAndWritesNothing)
 {
     store ("1.25");
-    const auto written = home.settingsFile().getLastModificationTime();
-    pump (20);
+    // Dated in the past: a write at opening, even of the same text, moves the
+    // file's time, which holds whole seconds only.
+    const juce::Time written (2020, 0, 1, 12, 0);
+    ASSERT_TRUE (home.settingsFile().setLastModificationTime (written));
     auto editor = open();
     EXPECT_EQ (editor->getWidth(), 1200);
     EXPECT_EQ (editor->getHeight(), 750);

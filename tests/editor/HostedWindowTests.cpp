@@ -41,7 +41,11 @@ struct HostedWindow : public ::testing::Test
     {
         home.settingsFile().getParentDirectory().createDirectory();
         home.settingsFile().replaceWithText (text);
+        // Dated in the past, so that any later write, even of the same text,
+        // shows in the file's time (which holds whole seconds only).
+        home.settingsFile().setLastModificationTime (storedTime);
     }
+    const juce::Time storedTime { 2020, 0, 1, 12, 0 };
 
     // Opens the plug-in's window (the host's side of it) on the desktop.
     void openWindow (float storedScale)
@@ -112,6 +116,7 @@ TEST_F (HostedWindow, OpensEverySizeAndCannotBeResizedByTheHost)
         // The panel's background shows at the window's bottom-left corner.
         EXPECT_TRUE (edtest::colourNear (shot.getPixelAt (3, shot.getHeight() - 3), juce::Colour (0xff0d1218), 4)) << text;
         EXPECT_EQ (home.settingsFile().loadFileAsString(), text);   // opening writes nothing
+        EXPECT_EQ (home.settingsFile().getLastModificationTime(), storedTime) << text;
 
         editor.reset();
         pump (50);

@@ -183,18 +183,29 @@ TEST (EmbeddedFonts, CoverEveryHelpTextInBothLanguages)
     for (auto* face : { QuillsongTheme::regularTypeface().get(), QuillsongTheme::boldTypeface().get() })
     {
         ASSERT_NE (face, nullptr);
+        // A character the face lacks still gets a glyph number, drawn with the
+        // face's missing-glyph box: each outline is compared with that box.
+        const auto outlineOf = [face] (juce::juce_wchar c)
+        {
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            face->getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+            juce::Path outline;
+            if (glyphs.size() == 1)
+                face->getOutlineForGlyph (glyphs[0], outline);
+            return outline;
+        };
+        const auto missing = outlineOf (0xe000);   // private use: in no face here
         for (const auto& text : texts)
         {
             for (auto* p = text.toUTF32().getAddress(); *p != 0; ++p)
             {
                 if (*p == ' ')
                     continue;
-                juce::Array<int> glyphs;
-                juce::Array<float> offsets;
-                face->getGlyphPositions (juce::String::charToString ((juce::juce_wchar) *p), glyphs, offsets);
-                ASSERT_EQ (glyphs.size(), 1);
-                EXPECT_GT (glyphs[0], 0) << "no glyph for U+" << juce::String::toHexString ((int) *p) << " in "
-                                         << face->getName() << " " << face->getStyle();
+                const auto outline = outlineOf ((juce::juce_wchar) *p);
+                EXPECT_TRUE (! outline.isEmpty() && outline != missing)
+                    << "no glyph for U+" << juce::String::toHexString ((int) *p) << " in "
+                    << face->getName() << " " << face->getStyle();
             }
         }
     }

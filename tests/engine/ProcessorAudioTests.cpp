@@ -204,7 +204,8 @@ TEST (ProcessorAudio, BypassedPathPlaysDelayedDryAndKeepsTheReadouts)
     prepare (p, 44100.0, 128);
     inspect.grDisplayDb() = 3.0f;
 
-    const auto input = tone (2, 4410, 44100.0, 0.8f);
+    // A second: long enough for a meter that ran to show a momentary value.
+    const auto input = tone (2, 44100, 44100.0, 0.8f);
     auto audio = input;
     juce::MidiBuffer midi;
     for (int start = 0; start < audio.getNumSamples(); start += 128)

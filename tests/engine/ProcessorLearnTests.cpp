@@ -46,6 +46,8 @@ TEST (ProcessorLearn, TransportStopAfterPlayingHandsOffExactlyOnce)
 {
     MarvestaProcessor p;
     MarvestaProcessorInspector inspect (p);
+    GestureRecorder recorder;
+    p.parameters.getParameter ("gain")->addListener (&recorder);
     TestPlayHead head;
     p.setPlayHead (&head);
     prepare (p, 48000.0, 480);
@@ -68,29 +70,52 @@ TEST (ProcessorLearn, TransportStopAfterPlayingHandsOffExactlyOnce)
     EXPECT_FALSE (inspect.learnSawPlaying());
     EXPECT_EQ (p.getLearner().capturedCount.load(), 108 * 480) << "stopped blocks are captured too";
 
-    // The message thread picks the hand-off up and finishes the capture; a
-    // LEARN press at the same moment finds nothing to finish.
-    for (int i = 0; i < 100 && inspect.learnAnalysisPending(); ++i)
+    // Nothing but the message loop runs from here: it alone must pick the
+    // hand-off up and end the capture.
+    for (int i = 0; i < 1000 && p.getLearner().state.load() == LearnStatus::capturing; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    ASSERT_NE (p.getLearner().state.load(), LearnStatus::capturing) << "the stop did not end the capture";
     EXPECT_FALSE (inspect.learnAnalysisPending());
+
+    // A LEARN press at the same moment finds nothing to finish.
     p.finishLearn();
-    EXPECT_NE (waitForOutcome (p), LearnStatus::capturing);
+    EXPECT_EQ (waitForOutcome (p), LearnStatus::learned);
+
+    // One analysis, so one learned GAIN in one gesture.
+    EXPECT_EQ (recorder.events.size(), 3) << recorder.events.joinIntoString (", ");
+    EXPECT_EQ (recorder.events[0], "begin");
+    EXPECT_EQ (recorder.events[recorder.events.size() - 1], "end");
+    EXPECT_FLOAT_EQ (rawParameter (p, "gain"), p.getLearner().readLearnResult().gainDb);
+    EXPECT_NE (rawParameter (p, "gain"), 0.0f);
+    p.parameters.getParameter ("gain")->removeListener (&recorder);
     p.setPlayHead (nullptr);
 }
 
+// Blocks that say nothing of the transport never end a capture, even right
+// after blocks that played.
 TEST (ProcessorLearn, NoPositionNeverHandsOff)
 {
-    MarvestaProcessor p;
-    MarvestaProcessorInspector inspect (p);
-    TestPlayHead head;
-    head.hasPosition = false;
-    p.setPlayHead (&head);
-    prepare (p, 48000.0, 480);
-    p.toggleLearn();
-    playBlocks (p, 20);
-    EXPECT_FALSE (inspect.learnAnalysisPending());
-    EXPECT_EQ (p.getLearner().state.load(), LearnStatus::capturing);
-    p.setPlayHead (nullptr);
+    for (const bool withPlayHead : { true, false })
+    {
+        SCOPED_TRACE (withPlayHead ? "play head without a position" : "no play head");
+        MarvestaProcessor p;
+        MarvestaProcessorInspector inspect (p);
+        TestPlayHead head;
+        head.playing = true;
+        p.setPlayHead (&head);
+        prepare (p, 48000.0, 480);
+        p.toggleLearn();
+        playBlocks (p, 20);
+        ASSERT_TRUE (inspect.learnSawPlaying());
+
+        head.hasPosition = false;
+        if (! withPlayHead)
+            p.setPlayHead (nullptr);
+        playBlocks (p, 20);
+        EXPECT_FALSE (inspect.learnAnalysisPending());
+        EXPECT_EQ (p.getLearner().state.load(), LearnStatus::capturing);
+        p.setPlayHead (nullptr);
+    }
 }
 
 TEST (ProcessorLearn, PressingTwiceWithNothingCapturedGivesNoSignalAndKeepsGain)

@@ -62,6 +62,7 @@ TEST (State, FreshStateRoundTripsToDefaults)
 {
     MarvestaProcessor first, second;
     const auto defaults = valuesOf (first);
+    setEveryParameter (second);   // so that only the load can bring the defaults back
     second.setStateInformation (stateOf (first).getData(), (int) stateOf (first).getSize());
     EXPECT_EQ (valuesOf (second), defaults);
     EXPECT_FLOAT_EQ (defaults.at ("gain"), 0.0f);
@@ -219,7 +220,7 @@ TEST (State, ValuesThatAreNotFiniteNumbersLeaveTheirParameterAlone)
     target.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FLOAT_EQ (rawParameter (target, "gain"), 4.0f);
     EXPECT_FLOAT_EQ (rawParameter (target, "ceiling"), -1.0f);
-    EXPECT_TRUE (std::isfinite (rawParameter (target, "weight")));
+    EXPECT_FLOAT_EQ (rawParameter (target, "weight"), 50.0f);
     EXPECT_FLOAT_EQ (rawParameter (target, "release"), 70.0f);
     EXPECT_FLOAT_EQ (rawParameter (target, "targetGr"), 3.0f);
     EXPECT_FLOAT_EQ (rawParameter (target, "targetLufs"), -14.0f);
@@ -307,9 +308,9 @@ TEST (State, DamagedBlocksNeverCrashOrLeaveIllegalValues)
 // Blocks that would crash or hang the XML parser: refused, nothing changes.
 TEST (State, BlocksThatTheParserCannotTakeSafelyAreRefused)
 {
-    juce::String deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MARVESTA>";
-    for (int i = 0; i < 5000; ++i)
-        deep << "<a>";
+    // Well-formed, so that only the nesting check stands between it and the parser.
+    juce::String deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MARVESTA><PARAM id=\"gain\" value=\"5\"/>";
+    deep << juce::String::repeatedString ("<a>", 5000) << juce::String::repeatedString ("</a>", 5000) << "</MARVESTA>";
     const juce::String texts[] = {
         deep,
         "<?xml version=\"1.0\"?> <MARVESTA><PARAM id=\"gain\" value=\"5\"/><?x?>text</MARVESTA>",

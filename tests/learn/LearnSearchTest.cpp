@@ -192,6 +192,8 @@ TEST (LearnSearch, TargetFollowsTheMode)
     settings.master = false;
     EXPECT_FALSE (mix.run (settings).master);
 
+    ASSERT_FALSE (master.targetsSeen.empty());
+    ASSERT_FALSE (mix.targetsSeen.empty());
     for (double t : master.targetsSeen)
         EXPECT_EQ (t, -9.0);
     for (double t : mix.targetsSeen)

@@ -131,11 +131,9 @@ TEST_F (PresetFileTest, ChangingAnyByteMakesTheFileUnreadableWithTheCodeOfItsFie
 
 TEST_F (PresetFileTest, PayloadsAreReadOnlyWhenTheyAreGzipOfAMarvestaPresetElement)
 {
+    // Well-formed nesting, so that only the nesting check can refuse it.
     const auto deep = [] (int levels) {
-        juce::String s;
-        for (int i = 0; i < levels; ++i)
-            s << "<a>";
-        return s;
+        return juce::String::repeatedString ("<a>", levels) + juce::String::repeatedString ("</a>", levels);
     };
 
     PresetBytes bomb = bytesOf (presetXml ("ceiling=\"-2.0\""), false);
@@ -186,9 +184,9 @@ TEST_F (PresetFileTest, PayloadsAreReadOnlyWhenTheyAreGzipOfAMarvestaPresetEleme
         { "an unknown entity", compressPresetText (presetXml ("weight=\"5\" note=\"&bogus;\"")), false, {} },
         { "a reference to no character", compressPresetText (presetXml ("weight=\"5\" note=\"&#xD800;&#0;\"")), false, {} },
         { "a processing instruction after the start", compressPresetText ("<MarvestaPreset weight=\"5\"><?pi?>text</MarvestaPreset>"), false, {} },
-        { "nesting too deep to parse", compressPresetText ("<MarvestaPreset weight=\"5\">" + deep (20000)), false, {} },
+        { "nesting too deep to parse", compressPresetText ("<MarvestaPreset weight=\"5\">" + deep (5000) + "</MarvestaPreset>"), false, {} },
         { "nesting hidden in attribute values is counted",
-          compressPresetText ("<MarvestaPreset weight=\"5\">" + deep (40).replace ("<a>", "<a x=\"/>\">")), false, {} },
+          compressPresetText ("<MarvestaPreset weight=\"5\">" + deep (40).replace ("<a>", "<a x=\"/>\">") + "</MarvestaPreset>"), false, {} },
         { "modest nesting is fine",
           compressPresetText ("<MarvestaPreset weight=\"5\"><!-- <a><a><a> --><a><b><c/></b></a></MarvestaPreset>"),
           true, { { "weight", 5.0f } } },

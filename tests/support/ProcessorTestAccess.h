@@ -21,7 +21,7 @@ struct MarvestaProcessorInspector
     LoudnessMeter& outputMeter() { return processor.outputMeter; }
     LimiterChain& limiter() { return processor.limiter; }
     float matchTarget() const { return processor.matchTarget(); }
-    float& grDisplayDb() { return processor.grDisplayDb; }
+    std::atomic<float>& grDisplayDb() { return processor.grDisplayDb; }
     void updateGrDisplay (double minGain, int numSamples) { processor.updateGrDisplay (minGain, numSamples); }
     bool learnAnalysisPending() const { return processor.learnAnalysisPending.load(); }
     bool learnSawPlaying() const { return processor.learnSawPlaying.load(); }
