@@ -223,7 +223,7 @@ TEST (GainLearner, BusyCaptureLockMakesTheBlockSkipNotWait)
         learner.captureLock.enter();
         held.set_value();
         // Lets go by itself after a while, so that a push that waited would
-        // show up as slow rather than hang the test.
+        // store its block (and fail the count below) rather than hang the test.
         const auto until = std::chrono::steady_clock::now() + 3s;
         while (! letGo && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for (1ms);
@@ -231,14 +231,11 @@ TEST (GainLearner, BusyCaptureLockMakesTheBlockSkipNotWait)
     });
     held.get_future().wait();
 
-    const auto start = std::chrono::steady_clock::now();
     push (learner, block, block);
-    const auto took = std::chrono::steady_clock::now() - start;
     const int countWhileBusy = learner.capturedCount.load();
     letGo = true;
     holder.join();
 
-    EXPECT_LT (took, 1s);
     EXPECT_EQ (countWhileBusy, 0);
 
     push (learner, block, block); // not retried: only this block is stored
