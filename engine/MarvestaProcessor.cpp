@@ -444,7 +444,9 @@ bool MarvestaProcessor::hasEditor() const { return true; }
 int MarvestaProcessor::getNumPrograms() { return 1; }
 int MarvestaProcessor::getCurrentProgram() { return 0; }
 void MarvestaProcessor::setCurrentProgram (int) {}
-const juce::String MarvestaProcessor::getProgramName (int) { return {}; }
+// JUCE's VST3 wrapper lists the one program in a program list, and VST3 hosts
+// and validators expect every listed program to have a name.
+const juce::String MarvestaProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
 void MarvestaProcessor::changeProgramName (int, const juce::String&) {}
 
 void MarvestaProcessor::getStateInformation (juce::MemoryBlock& destData)
