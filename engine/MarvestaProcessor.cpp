@@ -1,10 +1,10 @@
 #include "MarvestaProcessor.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "MarvestaEditor.h"
 #include "MarvestaParameters.h"
+#include "NumberText.h"
 #include "XmlSafety.h"
 
 namespace
@@ -38,59 +38,26 @@ namespace
         return g > -100.0f ? std::pow (10.0f, g * 0.05f) : 0.0f;
     }
 
-    // Reads a stored number the way the parameter tree will, but without
-    // trusting the text: false for anything that is not a finite float, such
-    // as "nan", "inf" or an exponent too large to hold.
-    bool isFiniteNumberText (const juce::String& text)
+    // Every child whose "id" names a parameter hands its "value" to that
+    // parameter, whatever the child's type (JUCE's parameter tree reads them
+    // all, in order). Such a value is read here, once, and replaced by the
+    // number it means, so that the tree never reads the stored text itself;
+    // a value that is no finite float (NaN, infinity, beyond range) would
+    // reach the audio and takes the parameter's present value instead, so
+    // that parameter stays as it is. Every other child, and every other
+    // attribute, is left exactly as it came.
+    void makeParameterValuesFinite (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
     {
-        // JUCE's own reading adds up an exponent's digits in an int, which
-        // overflows past nine digits (even for a zero like "0e9999999999").
-        for (int i = text.indexOfAnyOf ("eE"); i >= 0; i = text.indexOfAnyOf ("eE", i + 1))
-        {
-            int digit = i + 1;
-            if (text[digit] == '+' || text[digit] == '-')
-                ++digit;
-            while (text[digit] == '0')
-                ++digit;
-            int end = digit;
-            while (juce::CharacterFunctions::isDigit (text[end]))
-                ++end;
-            if (end - digit > 8)
-                return false;
-        }
-
-        const auto utf8 = text.trimStart().toStdString();
-        const char* first = utf8.c_str();
-        const char* last = first + utf8.size();
-        if (first != last && *first == '+')
-            ++first;
-        double value = 0.0;
-        const auto [end, error] = std::from_chars (first, last, value);
-        if (error == std::errc::invalid_argument)
-            return ! text.containsAnyOf ("0123456789"); // no number at all reads as 0
-        return error == std::errc() && end != first && std::isfinite (value) && std::isfinite ((float) value);
-    }
-
-    // A stored value that is not a finite number would put NaN or infinity
-    // into a parameter and from there into the audio. Such an entry takes the
-    // parameter's present value instead, so that parameter stays as it is.
-    void replaceNonFiniteParameterValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
-    {
-        // The parameter tree reads the "value" of every child whose "id"
-        // names a parameter, whatever the child's type, so every child is
-        // checked.
         static const juce::Identifier idId ("id"), valueId ("value");
-        for (int i = tree.getNumChildren(); --i >= 0;)
+        for (auto child : tree)
         {
-            auto child = tree.getChild (i);
             if (! child.hasProperty (valueId))
                 continue;
-            if (isFiniteNumberText (child.getProperty (valueId).toString()))
+            const auto* current = parameters.getRawParameterValue (child.getProperty (idId).toString());
+            if (current == nullptr)
                 continue;
-            if (const auto* current = parameters.getRawParameterValue (child.getProperty (idId).toString()))
-                child.setProperty (valueId, current->load(), nullptr);
-            else
-                child.removeProperty (valueId, nullptr);
+            const auto value = marvesta::readFiniteFloat (child.getProperty (valueId).toString());
+            child.setProperty (valueId, value.has_value() ? *value : current->load(), nullptr);
         }
     }
 }
@@ -482,7 +449,7 @@ void MarvestaProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! tree.isValid())
         return;
 
-    replaceNonFiniteParameterValues (tree, parameters);
+    makeParameterValuesFinite (tree, parameters);
     parameters.replaceState (tree);
 }
 

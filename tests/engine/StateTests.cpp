@@ -4,6 +4,8 @@
 #include <random>
 
 #include "MarvestaProcessor.h"
+#include "NumberText.h"
+#include "PresetFile.h"
 #include "ProcessorTestAccess.h"
 
 namespace
@@ -50,6 +52,11 @@ juce::MemoryBlock blockWithText (const juce::String& xmlText, std::optional<juce
     out.write (utf8.getAddress(), (size_t) n);
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+void load (MarvestaProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
 }
 
 juce::String textOf (const juce::MemoryBlock& block)
@@ -193,6 +200,93 @@ TEST (State, UnknownContentSurvivesALoadAndIsWrittenAgain)
     const auto again = textOf (stateOf (target));
     EXPECT_TRUE (again.contains ("futureSetting=\"7\""));
     EXPECT_TRUE (again.contains ("<EXTRA note=\"kept\"/>"));
+}
+
+// Only the children whose "id" names a parameter hand a value to the
+// parameters; everything else in a block is kept as it came, whatever its
+// values look like, through a load and the next save, and the save after that.
+TEST (State, ChildrenAndAttributesBeyondTheParametersKeepTheirValues)
+{
+    MarvestaProcessor source;
+    const auto base = textOf (stateOf (source));
+    const juce::String gainChild ("<PARAM id=\"gain\" value=\"0.0\"/>");
+    ASSERT_TRUE (base.contains (gainChild));
+
+    const char* const children[] = {
+        "<META id=\"author\" value=\"take 2\"/>",
+        "<META id=\"take\" value=\"nan\"/>",
+        "<META id=\"span\" value=\"1e99999999999\"/>",
+        "<META id=\"Gain\" value=\"x9\"/>",
+        "<NOTE value=\"v2 &amp; more\"/>",
+        "<PARAM id=\"noSuchParameter\" value=\"-inf\"/>",
+        // Only the tree's own children are parameters.
+        "<GROUP><PARAM id=\"gain\" value=\"nan\"/><PARAM id=\"gain\" value=\"9\"/></GROUP>",
+    };
+    const juce::String root ("<MARVESTA futureSetting=\"1e99999\" note=\"take 2\"");
+    const juce::String gainWithNote ("<PARAM id=\"gain\" value=\"2.5\" note=\"take 2\"/>");
+
+    juce::String extra;
+    for (const auto* child : children)
+        extra << child;
+    const auto text = base.replace ("<MARVESTA", root).replace (gainChild, gainWithNote).replace ("</MARVESTA>", extra + "</MARVESTA>");
+
+    MarvestaProcessor target;
+    load (target, blockWithText (text));
+    const auto saved = textOf (stateOf (target));
+    juce::StringArray pieces (children, (int) std::size (children));
+    pieces.add (root);
+    pieces.add (gainWithNote);
+    for (const auto& piece : pieces)
+        EXPECT_TRUE (saved.contains (piece)) << piece << "\nin " << saved;
+    EXPECT_FLOAT_EQ (rawParameter (target, "gain"), 2.5f);
+
+    MarvestaProcessor again;
+    load (again, stateOf (target));
+    EXPECT_EQ (textOf (stateOf (again)), saved);
+    EXPECT_EQ (valuesOf (again), valuesOf (target));
+}
+
+// A stored number means the same wherever it is stored: in a state block's
+// parameter value and in a preset file's value. Exponents of any length are
+// read for what they mean; what is no finite float never reaches a parameter
+// (in a block the parameter stays as it was, in a preset file the value is
+// left out).
+TEST (State, NumberTextsMeanTheSameInStateBlocksAndPresetFiles)
+{
+    const auto many = [] (char c, int n) { return std::string ((size_t) n, c); };
+    struct Case { std::string text; std::optional<float> value; };
+    const Case cases[] = {
+        { "50", 50.0f }, { " 50", 50.0f }, { "+50", 50.0f }, { "5e1", 50.0f }, { "5E+1", 50.0f }, { "500e-1", 50.0f },
+        { "0.5e2", 50.0f }, { many ('0', 30) + "50", 50.0f }, { "5" + many ('0', 30) + "e-29", 50.0f },
+        { "50." + many ('0', 40) + "1", 50.0f }, { "12.5abc", 12.5f }, { "1e-45", 1e-45f },
+        { "0e99999999999", 0.0f }, { "5e-99999999999", 0.0f }, { "5e-00000000000000000001", 0.5f },
+        { "heavy", 0.0f }, { "abc1", 0.0f }, { "", 0.0f }, { "-", 0.0f }, { "e5", 0.0f },
+        { "1e99999999999", {} }, { "+1e2147483648", {} }, { "nan", {} }, { "-NaN", {} }, { "inf", {} }, { "-Infinity", {} },
+        { "1e39", {} }, { "3.5e38", {} }, { "1" + many ('0', 400), {} }, { "1" + many ('0', 4000), {} },
+    };
+
+    auto* weight = dynamic_cast<juce::RangedAudioParameter*> (MarvestaProcessor().parameters.getParameter ("weight"));
+    ASSERT_NE (weight, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("\"" + c.text.substr (0, 60) + "\"");
+        EXPECT_EQ (marvesta::readFiniteFloat (juce::String (c.text)), c.value);
+
+        MarvestaProcessor target;
+        setParameter (target, "weight", 33.0f);
+        load (target, blockWithText ("<MARVESTA><PARAM id=\"weight\" value=\"" + juce::String (c.text) + "\"/></MARVESTA>"));
+        const float expected = c.value.has_value() ? target.parameters.getParameterRange ("weight").snapToLegalValue (*c.value) : 33.0f;
+        EXPECT_EQ (rawParameter (target, "weight"), expected);
+
+        marvesta::PresetValues values;
+        const bool read = marvesta::readPresetText ("<MarvestaPreset weight=\"" + c.text + "\"/>", values);
+        EXPECT_EQ (read, c.value.has_value());
+        if (read && c.value.has_value())
+        {
+            EXPECT_EQ (values.at ("weight"), *c.value);
+        }
+    }
 }
 
 TEST (State, ParametersAreFoundByIdNotPosition)
