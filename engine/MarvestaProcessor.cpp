@@ -14,6 +14,9 @@ namespace
     // The state is two levels deep; anything far deeper is damage.
     constexpr int maxStateElementDepth = 32;
 
+    // "VC2!", the start of juce::AudioProcessor::copyXmlToBinary's blocks.
+    constexpr juce::uint32 stateBlockMagic = 0x21324356;
+
     int rampSteps (double sampleRate, double seconds)
     {
         if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
@@ -425,23 +428,26 @@ void MarvestaProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MarvestaProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The text JUCE would parse (the header checks are repeated below by
-    // getXmlFromBinary) must first be safe to parse: a damaged or hostile
-    // block must never hang or crash the host.
-    if (data != nullptr && sizeInBytes > 8)
-    {
-        const auto* bytes = static_cast<const char*> (data);
-        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-        if (length > 0)
-        {
-            std::string_view text (bytes + 8, (size_t) std::min (length, sizeInBytes - 8));
-            text = text.substr (0, text.find ('\0'));
-            if (! marvesta::isXmlSafeToParse (text, maxStateElementDepth))
-                return;
-        }
-    }
+    // The block as juce::AudioProcessor::getXmlFromBinary reads it, but the
+    // text must pass the safety check before the XML parser sees it: a
+    // damaged or hostile block must never hang or crash the host. The check
+    // looks at the very string that is then parsed.
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateBlockMagic)
+        return;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return;
+
+    const auto text = juce::String::fromUTF8 (bytes + 8, std::min (length, sizeInBytes - 8));
+    if (! marvesta::isXmlSafeToParse (text, maxStateElementDepth))
+        return;
+
+    const auto xml = juce::parseXML (text);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 

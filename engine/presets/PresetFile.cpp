@@ -1,7 +1,5 @@
 #include "PresetFile.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include <sodium.h>
@@ -152,13 +150,17 @@ bool readPresetText (std::string_view utf8, PresetValues& values)
     if (utf8.size() > static_cast<size_t> (maxPresetTextSize))
         return false;
 
-    // A terminated copy: the UTF-8 check must not read beyond the text.
-    const std::string text (utf8);
-    if (! juce::CharPointer_UTF8::isValidString (text.c_str(), static_cast<int> (text.size()))
-        || ! isXmlSafeToParse (text, maxPresetElementDepth))
+    // A terminated copy: the UTF-8 check must not read beyond the text. The
+    // safety check looks at the very string that is then parsed.
+    const std::string bytes (utf8);
+    if (! juce::CharPointer_UTF8::isValidString (bytes.c_str(), static_cast<int> (bytes.size())))
         return false;
 
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size())));
+    const auto text = juce::String::fromUTF8 (bytes.c_str(), static_cast<int> (bytes.size()));
+    if (! isXmlSafeToParse (text, maxPresetElementDepth))
+        return false;
+
+    const auto xml = juce::parseXML (text);
     if (xml == nullptr)
         return false;
 

@@ -42,16 +42,19 @@ void setEveryParameter (MarvestaProcessor& p)
     setParameter (p, "bypass", 1.0f);
 }
 
-juce::MemoryBlock blockWithText (const juce::String& xmlText, std::optional<juce::uint32> lengthField = {})
+juce::MemoryBlock blockWithBytes (const std::string& text, std::optional<juce::uint32> lengthField = {})
 {
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356);
-    const auto utf8 = xmlText.toUTF8();
-    const auto n = (int) utf8.sizeInBytes() - 1;
-    out.writeInt ((int) lengthField.value_or ((juce::uint32) n));
-    out.write (utf8.getAddress(), (size_t) n);
+    out.writeInt ((int) lengthField.value_or ((juce::uint32) text.size()));
+    out.write (text.data(), text.size());
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock blockWithText (const juce::String& xmlText, std::optional<juce::uint32> lengthField = {})
+{
+    return blockWithBytes (xmlText.toStdString(), lengthField);
 }
 
 void load (MarvestaProcessor& p, const juce::MemoryBlock& block)
@@ -399,23 +402,35 @@ TEST (State, DamagedBlocksNeverCrashOrLeaveIllegalValues)
     std::cout << "[ state fuzz ] " << tried << " damaged blocks tried\n";
 }
 
-// Blocks that would crash or hang the XML parser: refused, nothing changes.
+// The safety check before the XML parser, on whole blocks: well-formed
+// blocks with anything in comments and CDATA load; blocks that would crash
+// or hang the parser are refused, and nothing changes.
 TEST (State, BlocksThatTheParserCannotTakeSafelyAreRefused)
 {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MARVESTA><PARAM id=\"gain\" value=\"5\"/>";
     // Well-formed, so that only the nesting check stands between it and the parser.
-    juce::String deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MARVESTA><PARAM id=\"gain\" value=\"5\"/>";
-    deep << juce::String::repeatedString ("<a>", 5000) << juce::String::repeatedString ("</a>", 5000) << "</MARVESTA>";
-    const juce::String texts[] = {
-        deep,
-        "<?xml version=\"1.0\"?> <MARVESTA><PARAM id=\"gain\" value=\"5\"/><?x?>text</MARVESTA>",
-        "<?xml version=\"1.0\"?> <MARVESTA><PARAM id=\"gain\" value=\"5\"/>&#x",
-        "<?xml version=\"1.0\"?> <!DOCTYPE MARVESTA [<!ENTITY a \"b\">]><MARVESTA><PARAM id=\"gain\" value=\"5\"/></MARVESTA>",
+    const auto deep = head + juce::String::repeatedString ("<a>", 5000).toStdString()
+                      + juce::String::repeatedString ("</a>", 5000).toStdString() + "</MARVESTA>";
+
+    struct Case { const char* what; std::string text; bool accepted; };
+    const Case cases[] = {
+        { "'&' in a comment", head + "<!-- a & b --></MARVESTA>", true },
+        { "'<?' in a comment", head + "<!-- <?x?>text --></MARVESTA>", true },
+        { "'&' and '<?' in CDATA", head + "<![CDATA[a & b <?x?>text]]></MARVESTA>", true },
+        { "deep nesting", deep, false },
+        { "a processing instruction inside an element", head + "<?x?>text</MARVESTA>", false },
+        { "an unfinished reference at the end", head + "&#x", false },
+        { "a document type",
+          "<?xml version=\"1.0\"?> <!DOCTYPE MARVESTA [<!ENTITY a \"b\">]><MARVESTA><PARAM id=\"gain\" value=\"5\"/></MARVESTA>", false },
+        // The parser decodes a lone UTF-8 continuation byte as '<', and so
+        // would meet a processing instruction.
+        { "a byte that reads as '<'", head + "\xbc?x?>text</MARVESTA>", false },
     };
-    for (const auto& text : texts)
+    for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.what);
         MarvestaProcessor target;
-        const auto block = blockWithText (text);
-        target.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_FLOAT_EQ (rawParameter (target, "gain"), 0.0f) << text.substring (0, 80);
+        load (target, blockWithBytes (c.text));
+        EXPECT_FLOAT_EQ (rawParameter (target, "gain"), c.accepted ? 5.0f : 0.0f);
     }
 }
