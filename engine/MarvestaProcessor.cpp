@@ -1,10 +1,10 @@
 #include "MarvestaProcessor.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "MarvestaEditor.h"
 #include "MarvestaParameters.h"
+#include "NumberText.h"
 #include "XmlSafety.h"
 
 namespace
@@ -13,6 +13,9 @@ namespace
 
     // The state is two levels deep; anything far deeper is damage.
     constexpr int maxStateElementDepth = 32;
+
+    // "VC2!", the start of juce::AudioProcessor::copyXmlToBinary's blocks.
+    constexpr juce::uint32 stateBlockMagic = 0x21324356;
 
     int rampSteps (double sampleRate, double seconds)
     {
@@ -38,59 +41,26 @@ namespace
         return g > -100.0f ? std::pow (10.0f, g * 0.05f) : 0.0f;
     }
 
-    // Reads a stored number the way the parameter tree will, but without
-    // trusting the text: false for anything that is not a finite float, such
-    // as "nan", "inf" or an exponent too large to hold.
-    bool isFiniteNumberText (const juce::String& text)
+    // Every child whose "id" names a parameter hands its "value" to that
+    // parameter, whatever the child's type (JUCE's parameter tree reads them
+    // all, in order). Such a value is read here, once, and replaced by the
+    // number it means, so that the tree never reads the stored text itself;
+    // a value that is no finite float (NaN, infinity, beyond range) would
+    // reach the audio and takes the parameter's present value instead, so
+    // that parameter stays as it is. Every other child, and every other
+    // attribute, is left exactly as it came.
+    void makeParameterValuesFinite (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
     {
-        // JUCE's own reading adds up an exponent's digits in an int, which
-        // overflows past nine digits (even for a zero like "0e9999999999").
-        for (int i = text.indexOfAnyOf ("eE"); i >= 0; i = text.indexOfAnyOf ("eE", i + 1))
-        {
-            int digit = i + 1;
-            if (text[digit] == '+' || text[digit] == '-')
-                ++digit;
-            while (text[digit] == '0')
-                ++digit;
-            int end = digit;
-            while (juce::CharacterFunctions::isDigit (text[end]))
-                ++end;
-            if (end - digit > 8)
-                return false;
-        }
-
-        const auto utf8 = text.trimStart().toStdString();
-        const char* first = utf8.c_str();
-        const char* last = first + utf8.size();
-        if (first != last && *first == '+')
-            ++first;
-        double value = 0.0;
-        const auto [end, error] = std::from_chars (first, last, value);
-        if (error == std::errc::invalid_argument)
-            return ! text.containsAnyOf ("0123456789"); // no number at all reads as 0
-        return error == std::errc() && end != first && std::isfinite (value) && std::isfinite ((float) value);
-    }
-
-    // A stored value that is not a finite number would put NaN or infinity
-    // into a parameter and from there into the audio. Such an entry takes the
-    // parameter's present value instead, so that parameter stays as it is.
-    void replaceNonFiniteParameterValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
-    {
-        // The parameter tree reads the "value" of every child whose "id"
-        // names a parameter, whatever the child's type, so every child is
-        // checked.
         static const juce::Identifier idId ("id"), valueId ("value");
-        for (int i = tree.getNumChildren(); --i >= 0;)
+        for (auto child : tree)
         {
-            auto child = tree.getChild (i);
             if (! child.hasProperty (valueId))
                 continue;
-            if (isFiniteNumberText (child.getProperty (valueId).toString()))
+            const auto* current = parameters.getRawParameterValue (child.getProperty (idId).toString());
+            if (current == nullptr)
                 continue;
-            if (const auto* current = parameters.getRawParameterValue (child.getProperty (idId).toString()))
-                child.setProperty (valueId, current->load(), nullptr);
-            else
-                child.removeProperty (valueId, nullptr);
+            const auto value = marvesta::readFiniteFloat (child.getProperty (valueId).toString());
+            child.setProperty (valueId, value.has_value() ? *value : current->load(), nullptr);
         }
     }
 }
@@ -444,7 +414,9 @@ bool MarvestaProcessor::hasEditor() const { return true; }
 int MarvestaProcessor::getNumPrograms() { return 1; }
 int MarvestaProcessor::getCurrentProgram() { return 0; }
 void MarvestaProcessor::setCurrentProgram (int) {}
-const juce::String MarvestaProcessor::getProgramName (int) { return {}; }
+// JUCE's VST3 wrapper lists the one program in a program list, and VST3 hosts
+// and validators expect every listed program to have a name.
+const juce::String MarvestaProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
 void MarvestaProcessor::changeProgramName (int, const juce::String&) {}
 
 void MarvestaProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -456,23 +428,26 @@ void MarvestaProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MarvestaProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The text JUCE would parse (the header checks are repeated below by
-    // getXmlFromBinary) must first be safe to parse: a damaged or hostile
-    // block must never hang or crash the host.
-    if (data != nullptr && sizeInBytes > 8)
-    {
-        const auto* bytes = static_cast<const char*> (data);
-        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-        if (length > 0)
-        {
-            std::string_view text (bytes + 8, (size_t) std::min (length, sizeInBytes - 8));
-            text = text.substr (0, text.find ('\0'));
-            if (! marvesta::isXmlSafeToParse (text, maxStateElementDepth))
-                return;
-        }
-    }
+    // The block as juce::AudioProcessor::getXmlFromBinary reads it, but the
+    // text must pass the safety check before the XML parser sees it: a
+    // damaged or hostile block must never hang or crash the host. The check
+    // looks at the very string that is then parsed.
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateBlockMagic)
+        return;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return;
+
+    const auto text = juce::String::fromUTF8 (bytes + 8, std::min (length, sizeInBytes - 8));
+    if (! marvesta::isXmlSafeToParse (text, maxStateElementDepth))
+        return;
+
+    const auto xml = juce::parseXML (text);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
@@ -480,7 +455,7 @@ void MarvestaProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! tree.isValid())
         return;
 
-    replaceNonFiniteParameterValues (tree, parameters);
+    makeParameterValuesFinite (tree, parameters);
     parameters.replaceState (tree);
 }
 

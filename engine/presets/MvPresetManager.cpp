@@ -12,9 +12,10 @@ namespace
 {
     const char* const presetFolderSubPath = "Quillsong/MARVESTA";
 
-    // Prefers an ordering by case-sensitive path among paths that are equal
-    // ignoring case, so the list does not depend on the order the folder
-    // is read in.
+    // Sorted by full path ignoring case. Where the file system tells names
+    // apart by case, two paths can be equal ignoring case ("A.mrvspreset" and
+    // "a.mrvspreset"); those follow the case-sensitive order (upper case
+    // first), so the list does not depend on the order the folder is read in.
     bool comesBefore (const juce::File& a, const juce::File& b)
     {
         const int c = a.getFullPathName().compareIgnoreCase (b.getFullPathName());
@@ -50,9 +51,11 @@ int MvPresetManager::getCurrentPresetIndex() const
     if (file == juce::File())
         return -1;
 
-    const auto path = file.getFullPathName();
+    // Paths are told apart as the file system tells them apart
+    // (juce::File::areFileNamesCaseSensitive): where case matters, a stored
+    // path names only the file of exactly that name.
     for (size_t i = 0; i < userPresets.size(); ++i)
-        if (userPresets[i].file.getFullPathName().equalsIgnoreCase (path))
+        if (userPresets[i].file == file)
             return getNumFactoryPresets() + static_cast<int> (i);
 
     return -1;

@@ -1,15 +1,11 @@
 #include "PresetFile.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstring>
-#include <limits>
 #include <string_view>
 
 #include <sodium.h>
 
 #include "FactoryPresets.h"
+#include "NumberText.h"
 #include "XmlSafety.h"
 
 namespace marvesta
@@ -97,31 +93,6 @@ namespace
                 return false;
         }
     }
-
-    // The number in an attribute, as juce::var converts text to a double.
-    // That conversion accumulates the exponent's digits in an int, which
-    // overflows (undefined behaviour) for exponents of more than nine digits;
-    // such exponents are shortened to eight nines first, which gives the same
-    // result (infinity or zero), as the exponent is out of range either way.
-    double attributeToDouble (const juce::var& attribute)
-    {
-        auto text = attribute.toString();
-        for (int i = text.indexOfAnyOf ("eE"); i >= 0; i = text.indexOfAnyOf ("eE", i + 1))
-        {
-            int start = i + 1;
-            if (text[start] == '+' || text[start] == '-')
-                ++start;
-            while (text[start] == '0')
-                ++start;
-            int end = start;
-            while (juce::CharacterFunctions::isDigit (text[end]))
-                ++end;
-            if (end - start > 8)
-                text = text.replaceSection (start, end - start, "99999999");
-        }
-        return static_cast<double> (juce::var (text));
-    }
-
 }
 
 juce::String createPresetXmlText (juce::AudioProcessorValueTreeState& parameters)
@@ -179,13 +150,17 @@ bool readPresetText (std::string_view utf8, PresetValues& values)
     if (utf8.size() > static_cast<size_t> (maxPresetTextSize))
         return false;
 
-    // A terminated copy: the UTF-8 check must not read beyond the text.
-    const std::string text (utf8);
-    if (! juce::CharPointer_UTF8::isValidString (text.c_str(), static_cast<int> (text.size()))
-        || ! isXmlSafeToParse (text, maxPresetElementDepth))
+    // A terminated copy: the UTF-8 check must not read beyond the text. The
+    // safety check looks at the very string that is then parsed.
+    const std::string bytes (utf8);
+    if (! juce::CharPointer_UTF8::isValidString (bytes.c_str(), static_cast<int> (bytes.size())))
         return false;
 
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size())));
+    const auto text = juce::String::fromUTF8 (bytes.c_str(), static_cast<int> (bytes.size()));
+    if (! isXmlSafeToParse (text, maxPresetElementDepth))
+        return false;
+
+    const auto xml = juce::parseXML (text);
     if (xml == nullptr)
         return false;
 
@@ -201,11 +176,8 @@ bool readPresetText (std::string_view utf8, PresetValues& values)
 
         // A value that is no finite 32-bit float (nan, inf, 1e39) would
         // reach the audio as NaN or infinity: such an entry counts as absent.
-        const auto value = attributeToDouble (tree.getProperty (id));
-        if (! std::isfinite (value) || std::abs (value) > static_cast<double> (std::numeric_limits<float>::max()))
-            continue;
-
-        found[id] = static_cast<float> (value);
+        if (const auto value = readFiniteFloat (tree.getProperty (id).toString()))
+            found[id] = *value;
     }
 
     if (found.empty())

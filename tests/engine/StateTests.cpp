@@ -4,6 +4,8 @@
 #include <random>
 
 #include "MarvestaProcessor.h"
+#include "NumberText.h"
+#include "PresetFile.h"
 #include "ProcessorTestAccess.h"
 
 namespace
@@ -40,16 +42,24 @@ void setEveryParameter (MarvestaProcessor& p)
     setParameter (p, "bypass", 1.0f);
 }
 
-juce::MemoryBlock blockWithText (const juce::String& xmlText, std::optional<juce::uint32> lengthField = {})
+juce::MemoryBlock blockWithBytes (const std::string& text, std::optional<juce::uint32> lengthField = {})
 {
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356);
-    const auto utf8 = xmlText.toUTF8();
-    const auto n = (int) utf8.sizeInBytes() - 1;
-    out.writeInt ((int) lengthField.value_or ((juce::uint32) n));
-    out.write (utf8.getAddress(), (size_t) n);
+    out.writeInt ((int) lengthField.value_or ((juce::uint32) text.size()));
+    out.write (text.data(), text.size());
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock blockWithText (const juce::String& xmlText, std::optional<juce::uint32> lengthField = {})
+{
+    return blockWithBytes (xmlText.toStdString(), lengthField);
+}
+
+void load (MarvestaProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
 }
 
 juce::String textOf (const juce::MemoryBlock& block)
@@ -195,6 +205,93 @@ TEST (State, UnknownContentSurvivesALoadAndIsWrittenAgain)
     EXPECT_TRUE (again.contains ("<EXTRA note=\"kept\"/>"));
 }
 
+// Only the children whose "id" names a parameter hand a value to the
+// parameters; everything else in a block is kept as it came, whatever its
+// values look like, through a load and the next save, and the save after that.
+TEST (State, ChildrenAndAttributesBeyondTheParametersKeepTheirValues)
+{
+    MarvestaProcessor source;
+    const auto base = textOf (stateOf (source));
+    const juce::String gainChild ("<PARAM id=\"gain\" value=\"0.0\"/>");
+    ASSERT_TRUE (base.contains (gainChild));
+
+    const char* const children[] = {
+        "<META id=\"author\" value=\"take 2\"/>",
+        "<META id=\"take\" value=\"nan\"/>",
+        "<META id=\"span\" value=\"1e99999999999\"/>",
+        "<META id=\"Gain\" value=\"x9\"/>",
+        "<NOTE value=\"v2 &amp; more\"/>",
+        "<PARAM id=\"noSuchParameter\" value=\"-inf\"/>",
+        // Only the tree's own children are parameters.
+        "<GROUP><PARAM id=\"gain\" value=\"nan\"/><PARAM id=\"gain\" value=\"9\"/></GROUP>",
+    };
+    const juce::String root ("<MARVESTA futureSetting=\"1e99999\" note=\"take 2\"");
+    const juce::String gainWithNote ("<PARAM id=\"gain\" value=\"2.5\" note=\"take 2\"/>");
+
+    juce::String extra;
+    for (const auto* child : children)
+        extra << child;
+    const auto text = base.replace ("<MARVESTA", root).replace (gainChild, gainWithNote).replace ("</MARVESTA>", extra + "</MARVESTA>");
+
+    MarvestaProcessor target;
+    load (target, blockWithText (text));
+    const auto saved = textOf (stateOf (target));
+    juce::StringArray pieces (children, (int) std::size (children));
+    pieces.add (root);
+    pieces.add (gainWithNote);
+    for (const auto& piece : pieces)
+        EXPECT_TRUE (saved.contains (piece)) << piece << "\nin " << saved;
+    EXPECT_FLOAT_EQ (rawParameter (target, "gain"), 2.5f);
+
+    MarvestaProcessor again;
+    load (again, stateOf (target));
+    EXPECT_EQ (textOf (stateOf (again)), saved);
+    EXPECT_EQ (valuesOf (again), valuesOf (target));
+}
+
+// A stored number means the same wherever it is stored: in a state block's
+// parameter value and in a preset file's value. Exponents of any length are
+// read for what they mean; what is no finite float never reaches a parameter
+// (in a block the parameter stays as it was, in a preset file the value is
+// left out).
+TEST (State, NumberTextsMeanTheSameInStateBlocksAndPresetFiles)
+{
+    const auto many = [] (char c, int n) { return std::string ((size_t) n, c); };
+    struct Case { std::string text; std::optional<float> value; };
+    const Case cases[] = {
+        { "50", 50.0f }, { " 50", 50.0f }, { "+50", 50.0f }, { "5e1", 50.0f }, { "5E+1", 50.0f }, { "500e-1", 50.0f },
+        { "0.5e2", 50.0f }, { many ('0', 30) + "50", 50.0f }, { "5" + many ('0', 30) + "e-29", 50.0f },
+        { "50." + many ('0', 40) + "1", 50.0f }, { "12.5abc", 12.5f }, { "1e-45", 1e-45f },
+        { "0e99999999999", 0.0f }, { "5e-99999999999", 0.0f }, { "5e-00000000000000000001", 0.5f },
+        { "heavy", 0.0f }, { "abc1", 0.0f }, { "", 0.0f }, { "-", 0.0f }, { "e5", 0.0f },
+        { "1e99999999999", {} }, { "+1e2147483648", {} }, { "nan", {} }, { "-NaN", {} }, { "inf", {} }, { "-Infinity", {} },
+        { "1e39", {} }, { "3.5e38", {} }, { "1" + many ('0', 400), {} }, { "1" + many ('0', 4000), {} },
+    };
+
+    auto* weight = dynamic_cast<juce::RangedAudioParameter*> (MarvestaProcessor().parameters.getParameter ("weight"));
+    ASSERT_NE (weight, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("\"" + c.text.substr (0, 60) + "\"");
+        EXPECT_EQ (marvesta::readFiniteFloat (juce::String (c.text)), c.value);
+
+        MarvestaProcessor target;
+        setParameter (target, "weight", 33.0f);
+        load (target, blockWithText ("<MARVESTA><PARAM id=\"weight\" value=\"" + juce::String (c.text) + "\"/></MARVESTA>"));
+        const float expected = c.value.has_value() ? target.parameters.getParameterRange ("weight").snapToLegalValue (*c.value) : 33.0f;
+        EXPECT_EQ (rawParameter (target, "weight"), expected);
+
+        marvesta::PresetValues values;
+        const bool read = marvesta::readPresetText ("<MarvestaPreset weight=\"" + c.text + "\"/>", values);
+        EXPECT_EQ (read, c.value.has_value());
+        if (read && c.value.has_value())
+        {
+            EXPECT_EQ (values.at ("weight"), *c.value);
+        }
+    }
+}
+
 TEST (State, ParametersAreFoundByIdNotPosition)
 {
     const auto text = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MARVESTA>"
@@ -305,23 +402,35 @@ TEST (State, DamagedBlocksNeverCrashOrLeaveIllegalValues)
     std::cout << "[ state fuzz ] " << tried << " damaged blocks tried\n";
 }
 
-// Blocks that would crash or hang the XML parser: refused, nothing changes.
+// The safety check before the XML parser, on whole blocks: well-formed
+// blocks with anything in comments and CDATA load; blocks that would crash
+// or hang the parser are refused, and nothing changes.
 TEST (State, BlocksThatTheParserCannotTakeSafelyAreRefused)
 {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MARVESTA><PARAM id=\"gain\" value=\"5\"/>";
     // Well-formed, so that only the nesting check stands between it and the parser.
-    juce::String deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MARVESTA><PARAM id=\"gain\" value=\"5\"/>";
-    deep << juce::String::repeatedString ("<a>", 5000) << juce::String::repeatedString ("</a>", 5000) << "</MARVESTA>";
-    const juce::String texts[] = {
-        deep,
-        "<?xml version=\"1.0\"?> <MARVESTA><PARAM id=\"gain\" value=\"5\"/><?x?>text</MARVESTA>",
-        "<?xml version=\"1.0\"?> <MARVESTA><PARAM id=\"gain\" value=\"5\"/>&#x",
-        "<?xml version=\"1.0\"?> <!DOCTYPE MARVESTA [<!ENTITY a \"b\">]><MARVESTA><PARAM id=\"gain\" value=\"5\"/></MARVESTA>",
+    const auto deep = head + juce::String::repeatedString ("<a>", 5000).toStdString()
+                      + juce::String::repeatedString ("</a>", 5000).toStdString() + "</MARVESTA>";
+
+    struct Case { const char* what; std::string text; bool accepted; };
+    const Case cases[] = {
+        { "'&' in a comment", head + "<!-- a & b --></MARVESTA>", true },
+        { "'<?' in a comment", head + "<!-- <?x?>text --></MARVESTA>", true },
+        { "'&' and '<?' in CDATA", head + "<![CDATA[a & b <?x?>text]]></MARVESTA>", true },
+        { "deep nesting", deep, false },
+        { "a processing instruction inside an element", head + "<?x?>text</MARVESTA>", false },
+        { "an unfinished reference at the end", head + "&#x", false },
+        { "a document type",
+          "<?xml version=\"1.0\"?> <!DOCTYPE MARVESTA [<!ENTITY a \"b\">]><MARVESTA><PARAM id=\"gain\" value=\"5\"/></MARVESTA>", false },
+        // The parser decodes a lone UTF-8 continuation byte as '<', and so
+        // would meet a processing instruction.
+        { "a byte that reads as '<'", head + "\xbc?x?>text</MARVESTA>", false },
     };
-    for (const auto& text : texts)
+    for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.what);
         MarvestaProcessor target;
-        const auto block = blockWithText (text);
-        target.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_FLOAT_EQ (rawParameter (target, "gain"), 0.0f) << text.substring (0, 80);
+        load (target, blockWithBytes (c.text));
+        EXPECT_FLOAT_EQ (rawParameter (target, "gain"), c.accepted ? 5.0f : 0.0f);
     }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include "host/PluginHost.h"
 #include "host/TestSignal.h"
 
@@ -81,6 +84,40 @@ TEST (Bundle, ListsTheTenParametersInOrder)
     EXPECT_EQ (params[0].numSteps, 2);
     for (size_t i = 7; i < 10; ++i)
         EXPECT_EQ (params[i].numSteps, 2);
+}
+
+// JUCE's wrapper lists the plug-in's one program in a VST3 program list, and
+// hosts and validators ask that list for each program's name. JUCE's own
+// host keeps one-program lists to itself, so the list is read through the
+// plug-in's VST3 interface.
+TEST (Bundle, NamesItsOneProgramInTheProgramList)
+{
+    auto host = loadBundle();
+    ASSERT_NE (host, nullptr);
+
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    host->getInstance().getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (visitor.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)),
+               Steinberg::kResultOk);
+    ASSERT_NE (units, nullptr);
+
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+
+    Steinberg::Vst::String128 name {};
+    EXPECT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
+               "Default");
+    units->release();
 }
 
 TEST (Bundle, AcceptsEqualMonoOrStereoLayoutsOnly)

@@ -103,6 +103,7 @@ TEST_F (PresetManagerTest, ScanListsReadablePresetFilesOfTheFolderSortedIgnoring
     writePreset ("A", "weight=\"2\"");
     writePreset ("c", "weight=\"3\"");
     writePreset ("a2", "weight=\"4\"");
+    writePreset ("B", "weight=\"8\""); // equal to "b" ignoring case: upper case first
     // Left out: damaged, another product's, nothing known, a folder, a
     // subfolder's file, another extension.
     ASSERT_TRUE (writeBytes (userFile ("damaged"), bytesOf ("not a preset at all, not even close to one; just text")));
@@ -114,8 +115,8 @@ TEST_F (PresetManagerTest, ScanListsReadablePresetFilesOfTheFolderSortedIgnoring
     ASSERT_TRUE (writeBytes (home.presetFolder().getChildFile ("text.txt"), presetFileBytesWithXml (presetXml ("weight=\"7\""))));
 
     makeProcessor(); // a new instance scans as it is built
-    EXPECT_THAT (listedNames(), ElementsAre ("A", "a2", "b", "c"));
-    EXPECT_EQ (manager().getNumPresets(), 13);
+    EXPECT_THAT (listedNames(), ElementsAre ("A", "a2", "B", "b", "c"));
+    EXPECT_EQ (manager().getNumPresets(), 14);
     EXPECT_TRUE (manager().isFactoryPreset (8));
     EXPECT_FALSE (manager().isFactoryPreset (9));
     EXPECT_FALSE (manager().isFactoryPreset (-1));
@@ -310,6 +311,42 @@ TEST_F (PresetManagerTest, DeletingRemovesOnlyTheCurrentUserPreset)
     EXPECT_EQ (manager().getNumPresets(), 9);
 }
 
+// Where the file system tells case apart, "A" and "a" are two presets: each
+// operation reaches the file of its own name.
+TEST_F (PresetManagerTest, PresetsWhoseNamesDifferOnlyInCaseStayApart)
+{
+    if (! juce::File::areFileNamesCaseSensitive())
+        GTEST_SKIP() << "file names here ignore case";
+
+    set ("weight", 11.0f);
+    ASSERT_TRUE (manager().saveUserPreset ("A"));
+    set ("weight", 77.0f);
+    ASSERT_TRUE (manager().saveUserPreset ("a"));
+    EXPECT_THAT (listedNames(), ElementsAre ("A", "a"));
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 10);
+    EXPECT_EQ (manager().getCurrentPresetName(), "a");
+
+    manager().loadPreset (9);
+    EXPECT_EQ (raw ("weight"), 11.0f);
+    EXPECT_EQ (manager().getCurrentPresetName(), "A");
+
+    manager().loadNextPreset();
+    EXPECT_EQ (raw ("weight"), 77.0f);
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 10);
+    EXPECT_EQ (manager().getCurrentPresetName(), "a");
+    EXPECT_FALSE (manager().isCurrentPresetModified());
+
+    manager().loadPreviousPreset();
+    EXPECT_EQ (manager().getCurrentPresetIndex(), 9);
+    EXPECT_EQ (raw ("weight"), 11.0f);
+
+    manager().loadPreset (10);
+    ASSERT_TRUE (manager().deleteCurrentUserPreset());
+    EXPECT_FALSE (userFile ("a").exists());
+    EXPECT_TRUE (userFile ("A").existsAsFile());
+    EXPECT_THAT (listedNames(), ElementsAre ("A"));
+}
+
 TEST_F (PresetManagerTest, ImportAppliesTheFileAndLeavesNoPresetCurrent)
 {
     const auto elsewhere = home.getFolder().getChildFile ("shared/their preset.mrvspreset");
@@ -399,13 +436,17 @@ TEST_F (PresetManagerTest, CurrentPresetTravelsWithThePluginState)
     EXPECT_EQ (second.getPresetManager().getCurrentPresetIndex(), -1);
 }
 
-TEST_F (PresetManagerTest, StoredPathsAreMatchedIgnoringCaseAndOnlyWhenTheyAreFullPaths)
+TEST_F (PresetManagerTest, StoredPathsAreMatchedAsTheFileSystemComparesThemAndOnlyWhenTheyAreFullPaths)
 {
     writePreset ("Loud", "weight=\"90\"");
     makeProcessor();
     const juce::Identifier fileKey ("qsPresetFile"), factoryKey ("qsPresetFactory");
 
+    // Another letter case names another file where the file system tells
+    // case apart, and the same file where it does not.
     processor->parameters.state.setProperty (fileKey, userFile ("LOUD").getFullPathName(), nullptr);
+    EXPECT_EQ (manager().getCurrentPresetIndex(), juce::File::areFileNamesCaseSensitive() ? -1 : 9);
+    processor->parameters.state.setProperty (fileKey, userFile ("Loud").getFullPathName(), nullptr);
     EXPECT_EQ (manager().getCurrentPresetIndex(), 9);
 
     processor->parameters.state.setProperty (fileKey, "Loud.mrvspreset", nullptr);

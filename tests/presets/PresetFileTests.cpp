@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
@@ -144,6 +145,11 @@ TEST_F (PresetFileTest, PayloadsAreReadOnlyWhenTheyAreGzipOfAMarvestaPresetEleme
     auto invalidUtf8 = bytesOf (presetXml ("ceiling=\"-2.0\" note=\"#\""));
     *std::find (invalidUtf8.begin(), invalidUtf8.end(), '#') = 0xc3;
 
+    // '<' written in two bytes: well-formed in its structure, but the XML
+    // parser reads it as '<' and so meets a processing instruction.
+    auto overlongLessThan = bytesOf ("<MarvestaPreset weight=\"5\"><a>##?pi?>text</a></MarvestaPreset>");
+    std::copy_n ("\xc0\xbc", 2, std::search_n (overlongLessThan.begin(), overlongLessThan.end(), 2, '#'));
+
     struct Case
     {
         const char* what;
@@ -184,6 +190,14 @@ TEST_F (PresetFileTest, PayloadsAreReadOnlyWhenTheyAreGzipOfAMarvestaPresetEleme
         { "an unknown entity", compressPresetText (presetXml ("weight=\"5\" note=\"&bogus;\"")), false, {} },
         { "a reference to no character", compressPresetText (presetXml ("weight=\"5\" note=\"&#xD800;&#0;\"")), false, {} },
         { "a processing instruction after the start", compressPresetText ("<MarvestaPreset weight=\"5\"><?pi?>text</MarvestaPreset>"), false, {} },
+        { "refused: '<' written in two bytes, a processing instruction to the parser", gzipBytes (overlongLessThan, 31), false, {} },
+        { "accepted: '&' and '<?' in a comment",
+          compressPresetText ("<MarvestaPreset weight=\"5\"><!-- a & b <?pi?>text --></MarvestaPreset>"), true, { { "weight", 5.0f } } },
+        { "accepted: '&', '<?' and an unfinished reference in CDATA",
+          compressPresetText ("<MarvestaPreset weight=\"5\"><a><![CDATA[a & b <?pi?>text &#x]]></a></MarvestaPreset>"),
+          true, { { "weight", 5.0f } } },
+        { "accepted: markup characters in an attribute value, read up to its quote",
+          compressPresetText (presetXml ("weight=\"5\" note=\"<?pi?>text\"")), true, { { "weight", 5.0f } } },
         { "nesting too deep to parse", compressPresetText ("<MarvestaPreset weight=\"5\">" + deep (5000) + "</MarvestaPreset>"), false, {} },
         { "nesting hidden in attribute values is counted",
           compressPresetText ("<MarvestaPreset weight=\"5\">" + deep (40).replace ("<a>", "<a x=\"/>\">") + "</MarvestaPreset>"), false, {} },

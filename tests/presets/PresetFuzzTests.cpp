@@ -141,7 +141,10 @@ const std::vector<std::string> xmlTokens = {
     "<?", "?>", "<!DOCTYPE", "<a>", "<a/>", "</a>", " ceiling=\"", " weight=\"-1e400\"", " mode=\"nan\"", " release=\"1e39\"",
     " targetGr=\"-0\"", " targetLufs=\"0x7f\"", "MarvestaPreset", "\xc3\xa9", "\xef\xbb\xbf", "\xff\xfe", " ", "\r\n", "\0",
     "999999999999999999999999999", "-", ".", "e", "E+308", "e-99999999999", "1e99999999999", "&#99999999999999;",
-    "&#xFFFFFFFFFF;", "&#xD800;", "-2147483648"
+    "&#xFFFFFFFFFF;", "&#xD800;", "-2147483648",
+    // Bytes that the XML parser decodes as '<' (a lone continuation byte,
+    // overlong forms), one of them making a processing instruction.
+    "\xbc", "\xc0\xbc?x?>t", "\xe0\x80\xbc"
 };
 
 struct PresetFuzzTest : ::testing::Test
