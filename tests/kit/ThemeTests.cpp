@@ -13,6 +13,26 @@ struct ThemeFonts : public ::testing::Test
     ThemeSlotsReset reset;
 };
 
+// Whether text in the font draws with the face's glyph outlines: they come
+// from the typeface the font resolves to when it is drawn, which JUCE may
+// look up among the machine's fonts whatever the font's name and style say.
+::testing::AssertionResult drawsWith (const juce::Font& font, const juce::Typeface::Ptr& face)
+{
+    const auto drawing = font.getTypefacePtr();
+    for (const auto c : { 'A', 'g', '0', '%' })
+    {
+        juce::Path drawn, own;
+        drawing->getOutlineForGlyph (c, drawn);
+        face->getOutlineForGlyph (c, own);
+        if (drawn != own)
+            return ::testing::AssertionFailure() << font.getTypefaceName() << " " << font.getTypefaceStyle()
+                                                 << " draws with " << drawing->getName() << " "
+                                                 << drawing->getStyle() << ", not with " << face->getName() << " "
+                                                 << face->getStyle();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F (ThemeFonts, DebianFacesLoadFromTheirFiles)
 {
     const auto& fonts = debianFonts();
@@ -89,7 +109,13 @@ TEST_F (ThemeFonts, BoldWithOnlyTheRegularSlotUsesTheRegularFaceMadeBold)
     const auto bold = QuillsongTheme::getBoldFont (14.0f);
     EXPECT_EQ (bold.getTypefaceName(), "Noto Sans CJK JP");
     EXPECT_TRUE (bold.isBold());
+    EXPECT_FALSE (bold.isItalic());
     EXPECT_FLOAT_EQ (bold.getHeight(), 14.0f);
+    // The regular face's own outlines, also after the changes the widgets
+    // make (an exact height below 10, extra letter spacing).
+    EXPECT_TRUE (drawsWith (bold, debianFonts().regular));
+    EXPECT_TRUE (drawsWith (bold.withHeight (8.0f), debianFonts().regular));
+    EXPECT_TRUE (drawsWith (bold.withExtraKerningFactor (0.15f), debianFonts().regular));
 }
 
 TEST_F (ThemeFonts, LedWithEmptyLedSlotIsTheMonoFaceMadeBold)
@@ -100,6 +126,7 @@ TEST_F (ThemeFonts, LedWithEmptyLedSlotIsTheMonoFaceMadeBold)
     EXPECT_EQ (led.getTypefaceName(), "JetBrains Mono");
     EXPECT_TRUE (led.isBold());
     EXPECT_FLOAT_EQ (led.getHeight(), 10.0f);
+    EXPECT_TRUE (drawsWith (led, debianFonts().mono));
 
     // A face in the LED slot wins.
     QuillsongTheme::ledTypeface() = debianFonts().regular;
