@@ -45,6 +45,8 @@ TEST_F (ThemeFonts, DebianFacesLoadFromTheirFiles)
     EXPECT_EQ (fonts.bold->getName(), "Noto Sans CJK JP");
     EXPECT_EQ (fonts.bold->getStyle(), "Bold");
     EXPECT_EQ (fonts.mono->getName(), "JetBrains Mono");
+    EXPECT_EQ (fonts.led->getName(), "JetBrains Mono");
+    EXPECT_EQ (fonts.led->getStyle(), "Bold");
 
     juce::Path kana;
     fonts.regular->getOutlineForGlyph (0x3042, kana);   // HIRAGANA LETTER A
@@ -96,10 +98,13 @@ TEST_F (ThemeFonts, FilledSlotsGiveTheirOwnFaces)
     QuillsongTheme::regularTypeface() = fonts.regular;
     QuillsongTheme::boldTypeface() = fonts.bold;
     QuillsongTheme::monoTypeface() = fonts.mono;
+    QuillsongTheme::ledTypeface() = fonts.led;
 
     EXPECT_EQ (QuillsongTheme::getRegularFont (12.0f).getTypefacePtr(), fonts.regular);
     EXPECT_EQ (QuillsongTheme::getBoldFont (12.0f).getTypefacePtr(), fonts.bold);
     EXPECT_EQ (QuillsongTheme::getMonoFont (12.0f).getTypefacePtr(), fonts.mono);
+    EXPECT_EQ (QuillsongTheme::getLedFont (12.0f).getTypefacePtr(), fonts.led);
+    EXPECT_TRUE (QuillsongTheme::getLedFont (12.0f).isBold());
 }
 
 TEST_F (ThemeFonts, BoldWithOnlyTheRegularSlotUsesTheRegularFaceMadeBold)
