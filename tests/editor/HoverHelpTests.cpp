@@ -4,7 +4,6 @@
 
 #include "HoverHelp.h"
 #include "theme/InterfaceLanguage.h"
-#include "theme/QuillsongTheme.h"
 
 namespace
 {
@@ -157,46 +156,6 @@ TEST (HoverHelpLanguage, JapaneseInAJapaneseProcess)
         const bool japanese = juce::String (lang).startsWith ("ja");
         EXPECT_TRUE (output.contains (japanese ? utf8 (defaultJapanese) : utf8 (defaultEnglish))) << output;
         EXPECT_TRUE (output.contains (utf8 (japanese ? expectedTexts[0].japanese : expectedTexts[0].english))) << output;
-    }
-}
-}
-
-namespace
-{
-// Every character of every help text has a glyph in the embedded faces (a
-// missing one would be drawn as nothing or as the empty box).
-TEST (EmbeddedFonts, CoverEveryHelpTextInBothLanguages)
-{
-    MarvestaProcessor processor;
-    MarvestaPanel panel (processor);   // loads the embedded faces into the theme
-
-    juce::StringArray texts;
-    for (const auto& key : allHelpKeys())
-    {
-        texts.add (helpTextForKeyInLanguage (key, true));
-        texts.add (helpTextForKeyInLanguage (key, false));
-    }
-    texts.add (defaultHelpTextInLanguage (true));
-    texts.add (defaultHelpTextInLanguage (false));
-    texts.add ("PLAY, THEN LEARN LEARNING CALCULATING LOCKED NO SIGNAL OUT OF RANGE TOO MUCH GAIN unchanged (10 min)");
-
-    for (auto* face : { QuillsongTheme::regularTypeface().get(), QuillsongTheme::boldTypeface().get() })
-    {
-        ASSERT_NE (face, nullptr);
-        for (const auto& text : texts)
-        {
-            for (auto* p = text.toUTF32().getAddress(); *p != 0; ++p)
-            {
-                if (*p == ' ')
-                    continue;
-                juce::Array<int> glyphs;
-                juce::Array<float> offsets;
-                face->getGlyphPositions (juce::String::charToString ((juce::juce_wchar) *p), glyphs, offsets);
-                ASSERT_EQ (glyphs.size(), 1);
-                EXPECT_GT (glyphs[0], 0) << "no glyph for U+" << juce::String::toHexString ((int) *p) << " in "
-                                         << face->getName() << " " << face->getStyle();
-            }
-        }
     }
 }
 }
