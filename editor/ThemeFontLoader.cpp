@@ -13,7 +13,7 @@ namespace
     }
 }
 
-// The three faces, each made afresh from the embedded data.
+// The four faces, each made afresh from the embedded data.
 ThemeFontLoader::ThemeFontLoader()
 {
     loadInto (QuillsongTheme::regularTypeface(),
@@ -22,4 +22,6 @@ ThemeFontLoader::ThemeFontLoader()
               MarvestaBinaryData::NotoSansJPBoldSubset_ttf, MarvestaBinaryData::NotoSansJPBoldSubset_ttfSize);
     loadInto (QuillsongTheme::monoTypeface(),
               MarvestaBinaryData::JetBrainsMonoRegular_ttf, MarvestaBinaryData::JetBrainsMonoRegular_ttfSize);
+    loadInto (QuillsongTheme::ledTypeface(),
+              MarvestaBinaryData::JetBrainsMonoBold_ttf, MarvestaBinaryData::JetBrainsMonoBold_ttfSize);
 }

@@ -9,7 +9,7 @@ packages=(
     libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox libx11-dev libxtst-dev
-    fonts-noto-cjk fonts-jetbrains-mono python3-fonttools
+    fonts-noto-cjk fonts-noto-core fonts-jetbrains-mono fonts-dejavu-core python3-fonttools
 )
 
 missing=()

@@ -235,8 +235,10 @@ void PresetBar::MenuLook::drawPopupMenuSectionHeader (juce::Graphics& g, const j
 
 juce::Font PresetBar::MenuLook::getPopupMenuFont()
 {
-    // The menu's items use the system's default face, not a theme face.
-    return juce::Font (13.0f);
+    // The menu lists preset names as their users typed them, so its items
+    // take the theme's regular face like every other text: the machine's
+    // default face may not have their characters, or may not be there.
+    return QuillsongTheme::getRegularFont (13.0f);
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "theme/QuillsongTheme.h"
 
+#include "theme/RestyledTypeface.h"
+
 #include <algorithm>
 
 namespace QuillsongTheme
@@ -14,6 +16,17 @@ namespace
     juce::Font faceAt (const juce::Typeface::Ptr& face, float height)
     {
         return juce::Font (face).withHeight (height);
+    }
+
+    // The face at the height with the bold style added to its own. JUCE's
+    // withStyle or boldened would drop the face and look its family up among
+    // the installed fonts; the restyled face keeps drawing with this one.
+    juce::Font faceMadeBoldAt (const juce::Typeface::Ptr& face, float height)
+    {
+        const auto font = faceAt (face, height);
+        if (font.isBold())
+            return font;
+        return faceAt (new detail::RestyledTypeface (face, face->getStyle() + " Bold"), height);
     }
 
     detail::TypefaceReleaser*& releaserPointer() noexcept
@@ -41,10 +54,10 @@ juce::Font getBoldFont (float height)
     const auto h = limitHeight (height);
     if (auto& face = boldTypeface())
         return faceAt (face, h);
-    // Without a bold face the regular face asks for its bold style, which
-    // keeps the text in the product's own family.
+    // Without a bold face the regular face is flagged bold, which keeps the
+    // text in the product's own face.
     if (auto& face = regularTypeface())
-        return faceAt (face, h).withStyle (juce::Font::bold);
+        return faceMadeBoldAt (face, h);
     return juce::Font (juce::Font::getDefaultSansSerifFontName(), h, juce::Font::bold);
 }
 
@@ -58,9 +71,14 @@ juce::Font getMonoFont (float height)
 
 juce::Font getLedFont (float height)
 {
+    const auto h = limitHeight (height);
     if (auto& face = ledTypeface())
-        return faceAt (face, limitHeight (height));
-    return getMonoFont (height).boldened();
+        return faceAt (face, h);
+    // The mono face made bold; only the named family when that slot is empty
+    // too.
+    if (auto& face = monoTypeface())
+        return faceMadeBoldAt (face, h);
+    return getMonoFont (h).boldened();
 }
 
 namespace detail

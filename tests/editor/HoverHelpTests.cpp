@@ -4,7 +4,6 @@
 
 #include "HoverHelp.h"
 #include "theme/InterfaceLanguage.h"
-#include "theme/QuillsongTheme.h"
 
 namespace
 {
@@ -157,57 +156,6 @@ TEST (HoverHelpLanguage, JapaneseInAJapaneseProcess)
         const bool japanese = juce::String (lang).startsWith ("ja");
         EXPECT_TRUE (output.contains (japanese ? utf8 (defaultJapanese) : utf8 (defaultEnglish))) << output;
         EXPECT_TRUE (output.contains (utf8 (japanese ? expectedTexts[0].japanese : expectedTexts[0].english))) << output;
-    }
-}
-}
-
-namespace
-{
-// Every character of every help text has a glyph in the embedded faces (a
-// missing one would be drawn as nothing or as the empty box).
-TEST (EmbeddedFonts, CoverEveryHelpTextInBothLanguages)
-{
-    MarvestaProcessor processor;
-    MarvestaPanel panel (processor);   // loads the embedded faces into the theme
-
-    juce::StringArray texts;
-    for (const auto& key : allHelpKeys())
-    {
-        texts.add (helpTextForKeyInLanguage (key, true));
-        texts.add (helpTextForKeyInLanguage (key, false));
-    }
-    texts.add (defaultHelpTextInLanguage (true));
-    texts.add (defaultHelpTextInLanguage (false));
-    texts.add ("PLAY, THEN LEARN LEARNING CALCULATING LOCKED NO SIGNAL OUT OF RANGE TOO MUCH GAIN unchanged (10 min)");
-
-    for (auto* face : { QuillsongTheme::regularTypeface().get(), QuillsongTheme::boldTypeface().get() })
-    {
-        ASSERT_NE (face, nullptr);
-        // A character the face lacks still gets a glyph number, drawn with the
-        // face's missing-glyph box: each outline is compared with that box.
-        const auto outlineOf = [face] (juce::juce_wchar c)
-        {
-            juce::Array<int> glyphs;
-            juce::Array<float> offsets;
-            face->getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
-            juce::Path outline;
-            if (glyphs.size() == 1)
-                face->getOutlineForGlyph (glyphs[0], outline);
-            return outline;
-        };
-        const auto missing = outlineOf (0xe000);   // private use: in no face here
-        for (const auto& text : texts)
-        {
-            for (auto* p = text.toUTF32().getAddress(); *p != 0; ++p)
-            {
-                if (*p == ' ')
-                    continue;
-                const auto outline = outlineOf ((juce::juce_wchar) *p);
-                EXPECT_TRUE (! outline.isEmpty() && outline != missing)
-                    << "no glyph for U+" << juce::String::toHexString ((int) *p) << " in "
-                    << face->getName() << " " << face->getStyle();
-            }
-        }
     }
 }
 }

@@ -198,12 +198,16 @@ TEST_F (PanelFixture, ThemeTypefacesReplacedOnEachConstruction)
     const auto regular = QuillsongTheme::regularTypeface();
     const auto bold = QuillsongTheme::boldTypeface();
     const auto mono = QuillsongTheme::monoTypeface();
+    const auto led = QuillsongTheme::ledTypeface();
     ASSERT_NE (regular, nullptr);
     ASSERT_NE (bold, nullptr);
     ASSERT_NE (mono, nullptr);
-    EXPECT_EQ (QuillsongTheme::ledTypeface(), nullptr);
+    ASSERT_NE (led, nullptr);
     EXPECT_EQ (regular->getName(), "Noto Sans CJK JP");
-    EXPECT_TRUE (mono->getName().startsWith ("JetBrains Mono"));
+    EXPECT_EQ (bold->getStyle(), "Bold");
+    EXPECT_EQ (mono->getName(), "JetBrains Mono");
+    EXPECT_EQ (led->getName(), "JetBrains Mono");
+    EXPECT_EQ (led->getStyle(), "Bold");
     const auto* releaser = QuillsongTheme::detail::currentReleaser();
     ASSERT_NE (releaser, nullptr);
 
@@ -211,6 +215,7 @@ TEST_F (PanelFixture, ThemeTypefacesReplacedOnEachConstruction)
     EXPECT_NE (QuillsongTheme::regularTypeface(), regular);
     EXPECT_NE (QuillsongTheme::boldTypeface(), bold);
     EXPECT_NE (QuillsongTheme::monoTypeface(), mono);
+    EXPECT_NE (QuillsongTheme::ledTypeface(), led);
     EXPECT_EQ (QuillsongTheme::detail::currentReleaser(), releaser);
 }
 

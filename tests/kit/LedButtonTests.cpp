@@ -111,8 +111,7 @@ TEST_F (LedButtonPaint, LedStyleLampAndLabel)
     ASSERT_EQ (runs.size(), 1u);
     EXPECT_EQ (runs[0].text, "BYPASS");
     EXPECT_EQ (runs[0].colour.getARGB(), 0xffacb4bfu);
-    EXPECT_EQ (runs[0].font.getTypefaceName(), "JetBrains Mono");
-    EXPECT_TRUE (runs[0].font.isBold()) << "the LED font: mono made bold";
+    EXPECT_EQ (runs[0].font.getTypefacePtr(), debianFonts().led) << "the LED font: the LED slot's bold mono face";
     EXPECT_FLOAT_EQ (runs[0].font.getHeight(), 12.0f);
     EXPECT_NEAR (runs[0].origin.x, 24.5f, 0.01f);
 

@@ -13,6 +13,26 @@ struct ThemeFonts : public ::testing::Test
     ThemeSlotsReset reset;
 };
 
+// Whether text in the font draws with the face's glyph outlines: they come
+// from the typeface the font resolves to when it is drawn, which JUCE may
+// look up among the machine's fonts whatever the font's name and style say.
+::testing::AssertionResult drawsWith (const juce::Font& font, const juce::Typeface::Ptr& face)
+{
+    const auto drawing = font.getTypefacePtr();
+    for (const auto c : { 'A', 'g', '0', '%' })
+    {
+        juce::Path drawn, own;
+        drawing->getOutlineForGlyph (c, drawn);
+        face->getOutlineForGlyph (c, own);
+        if (drawn != own)
+            return ::testing::AssertionFailure() << font.getTypefaceName() << " " << font.getTypefaceStyle()
+                                                 << " draws with " << drawing->getName() << " "
+                                                 << drawing->getStyle() << ", not with " << face->getName() << " "
+                                                 << face->getStyle();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F (ThemeFonts, DebianFacesLoadFromTheirFiles)
 {
     const auto& fonts = debianFonts();
@@ -25,6 +45,8 @@ TEST_F (ThemeFonts, DebianFacesLoadFromTheirFiles)
     EXPECT_EQ (fonts.bold->getName(), "Noto Sans CJK JP");
     EXPECT_EQ (fonts.bold->getStyle(), "Bold");
     EXPECT_EQ (fonts.mono->getName(), "JetBrains Mono");
+    EXPECT_EQ (fonts.led->getName(), "JetBrains Mono");
+    EXPECT_EQ (fonts.led->getStyle(), "Bold");
 
     juce::Path kana;
     fonts.regular->getOutlineForGlyph (0x3042, kana);   // HIRAGANA LETTER A
@@ -76,10 +98,13 @@ TEST_F (ThemeFonts, FilledSlotsGiveTheirOwnFaces)
     QuillsongTheme::regularTypeface() = fonts.regular;
     QuillsongTheme::boldTypeface() = fonts.bold;
     QuillsongTheme::monoTypeface() = fonts.mono;
+    QuillsongTheme::ledTypeface() = fonts.led;
 
     EXPECT_EQ (QuillsongTheme::getRegularFont (12.0f).getTypefacePtr(), fonts.regular);
     EXPECT_EQ (QuillsongTheme::getBoldFont (12.0f).getTypefacePtr(), fonts.bold);
     EXPECT_EQ (QuillsongTheme::getMonoFont (12.0f).getTypefacePtr(), fonts.mono);
+    EXPECT_EQ (QuillsongTheme::getLedFont (12.0f).getTypefacePtr(), fonts.led);
+    EXPECT_TRUE (QuillsongTheme::getLedFont (12.0f).isBold());
 }
 
 TEST_F (ThemeFonts, BoldWithOnlyTheRegularSlotUsesTheRegularFaceMadeBold)
@@ -89,7 +114,13 @@ TEST_F (ThemeFonts, BoldWithOnlyTheRegularSlotUsesTheRegularFaceMadeBold)
     const auto bold = QuillsongTheme::getBoldFont (14.0f);
     EXPECT_EQ (bold.getTypefaceName(), "Noto Sans CJK JP");
     EXPECT_TRUE (bold.isBold());
+    EXPECT_FALSE (bold.isItalic());
     EXPECT_FLOAT_EQ (bold.getHeight(), 14.0f);
+    // The regular face's own outlines, also after the changes the widgets
+    // make (an exact height below 10, extra letter spacing).
+    EXPECT_TRUE (drawsWith (bold, debianFonts().regular));
+    EXPECT_TRUE (drawsWith (bold.withHeight (8.0f), debianFonts().regular));
+    EXPECT_TRUE (drawsWith (bold.withExtraKerningFactor (0.15f), debianFonts().regular));
 }
 
 TEST_F (ThemeFonts, LedWithEmptyLedSlotIsTheMonoFaceMadeBold)
@@ -100,6 +131,7 @@ TEST_F (ThemeFonts, LedWithEmptyLedSlotIsTheMonoFaceMadeBold)
     EXPECT_EQ (led.getTypefaceName(), "JetBrains Mono");
     EXPECT_TRUE (led.isBold());
     EXPECT_FLOAT_EQ (led.getHeight(), 10.0f);
+    EXPECT_TRUE (drawsWith (led, debianFonts().mono));
 
     // A face in the LED slot wins.
     QuillsongTheme::ledTypeface() = debianFonts().regular;

@@ -491,7 +491,7 @@ TEST_F (PresetBarTest, MenuLookHasTheBarsColoursAndFaces)
     EXPECT_EQ (look.findColour (juce::PopupMenu::highlightedBackgroundColourId), accent.withAlpha (0.22f));
     EXPECT_EQ (look.findColour (juce::PopupMenu::highlightedTextColourId), lightText);
     EXPECT_FLOAT_EQ (look.getPopupMenuFont().getHeight(), 13.0f);
-    EXPECT_EQ (look.getPopupMenuFont().getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
+    EXPECT_EQ (look.getPopupMenuFont().getTypefacePtr(), debianFonts().regular) << "never the machine's default face";
 
     RecordingContext background;
     {

@@ -587,7 +587,8 @@ int main (int argc, char** argv)
     {
         if (! loadFace (QuillsongTheme::regularTypeface(), MARVESTA_GALLERY_FONT_REGULAR)
             || ! loadFace (QuillsongTheme::boldTypeface(), MARVESTA_GALLERY_FONT_BOLD)
-            || ! loadFace (QuillsongTheme::monoTypeface(), MARVESTA_GALLERY_FONT_MONO))
+            || ! loadFace (QuillsongTheme::monoTypeface(), MARVESTA_GALLERY_FONT_MONO)
+            || ! loadFace (QuillsongTheme::ledTypeface(), MARVESTA_GALLERY_FONT_MONO_BOLD))
             return 1;
 
         Board board;
@@ -631,5 +632,6 @@ int main (int argc, char** argv)
     QuillsongTheme::regularTypeface() = nullptr;
     QuillsongTheme::boldTypeface() = nullptr;
     QuillsongTheme::monoTypeface() = nullptr;
+    QuillsongTheme::ledTypeface() = nullptr;
     return result;
 }

@@ -46,7 +46,8 @@ const DebianFonts& debianFonts()
     if (! fonts.has_value())
         fonts = DebianFonts { loadFace (MARVESTA_TEST_FONT_REGULAR),
                               loadFace (MARVESTA_TEST_FONT_BOLD),
-                              loadFace (MARVESTA_TEST_FONT_MONO) };
+                              loadFace (MARVESTA_TEST_FONT_MONO),
+                              loadFace (MARVESTA_TEST_FONT_MONO_BOLD) };
     return *fonts;
 }
 
@@ -68,6 +69,7 @@ DebianFontsInSlots::DebianFontsInSlots()
     QuillsongTheme::regularTypeface() = fonts.regular;
     QuillsongTheme::boldTypeface() = fonts.bold;
     QuillsongTheme::monoTypeface() = fonts.mono;
+    QuillsongTheme::ledTypeface() = fonts.led;
 }
 
 juce::Image render (juce::Component& c, float scale)

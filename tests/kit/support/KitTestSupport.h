@@ -7,11 +7,12 @@
 
 namespace kittest
 {
-    // Debian's faces, read once per process: Noto Sans CJK JP regular and
-    // bold (face 0 of the .ttc collections) and JetBrains Mono regular.
+    // Debian's faces, read once per process from their files: Noto Sans CJK
+    // JP regular and bold (face 0 of the .ttc collections), JetBrains Mono
+    // regular and JetBrains Mono Bold (the plug-in's LED face).
     struct DebianFonts
     {
-        juce::Typeface::Ptr regular, bold, mono;
+        juce::Typeface::Ptr regular, bold, mono, led;
     };
     const DebianFonts& debianFonts();
 
@@ -24,7 +25,8 @@ namespace kittest
         static void clear();
     };
 
-    // Fills the regular, bold and mono slots with Debian's faces for one test.
+    // Fills the four slots with Debian's faces for one test, as the plug-in
+    // fills them with its own.
     struct DebianFontsInSlots : ThemeSlotsReset
     {
         DebianFontsInSlots();
