@@ -4,6 +4,7 @@
 #include "theme/TextWidth.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace quillsong
@@ -264,6 +265,11 @@ PresetBar::PresetBar (PresetSource& sourceToUse)
     addAndMakeVisible (prevButton);
     addAndMakeVisible (nextButton);
 
+    // A press on one of these ends the naming at once (mouseDown), before
+    // the button's click acts.
+    for (auto* button : std::initializer_list<juce::Component*> { &prevButton, &nextButton, &saveButton, &deleteButton })
+        button->addMouseListener (this, false);
+
     saveButton.onClick = [this] { beginSave(); };
     saveButton.setEnabled (source.canSaveUserPresets());
     addAndMakeVisible (saveButton);
@@ -290,7 +296,14 @@ PresetBar::PresetBar (PresetSource& sourceToUse)
     juce::Component::SafePointer<PresetBar> safeThis (this);
     nameEditor.onReturnKey = [safeThis] { if (safeThis != nullptr) safeThis->commitSave(); };
     nameEditor.onEscapeKey = [safeThis] { if (safeThis != nullptr) safeThis->cancelSave(); };
-    nameEditor.onFocusLost = [safeThis] { if (safeThis != nullptr) safeThis->cancelSave(); };
+    // A window manager that focuses the host's window on every click takes
+    // the focus from the plug-in's window and gives it back; a loss the
+    // editor has recovered from by the time it arrives is no loss.
+    nameEditor.onFocusLost = [safeThis]
+    {
+        if (safeThis != nullptr && ! safeThis->nameEditor.hasKeyboardFocus (true))
+            safeThis->cancelSave();
+    };
     addChildComponent (nameEditor);
 
     messageLabel.setFont (QuillsongTheme::getBoldFont (12.5f));
@@ -317,6 +330,14 @@ PresetBar::~PresetBar()
 void PresetBar::paint (juce::Graphics&)
 {
     // Only the children draw.
+}
+
+void PresetBar::mouseDown (const juce::MouseEvent&)
+{
+    // A press on a chevron, SAVE or DEL (the bar takes no clicks of its own)
+    // ends the naming before the button's click acts: the confirmation of
+    // DEL must never find the editor, nor the display that cancelSave shows.
+    cancelSave();
 }
 
 void PresetBar::resized()
@@ -611,6 +632,8 @@ void PresetBar::hideConfirmation()
 
 void PresetBar::showConfirmation (const juce::String& question)
 {
+    // The question replaces the whole row, a naming in progress included.
+    cancelSave();
     messageLabel.setText (question, juce::dontSendNotification);
 
     prevButton.setVisible (false);

@@ -139,6 +139,8 @@ namespace quillsong
 
         void paint (juce::Graphics&) override;
         void resized() override;
+        // A press on a chevron, SAVE or DEL: ends the naming.
+        void mouseDown (const juce::MouseEvent&) override;
         // The 8 Hz poll of the modified and PRO marks.
         void timerCallback() override;
 

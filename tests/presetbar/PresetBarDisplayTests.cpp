@@ -143,7 +143,7 @@ TEST_F (PresetBarDisplay, ABarThatGoesClosesItsOpenMenu)
     EXPECT_EQ (menuWindow (0), nullptr);
 }
 
-TEST_F (PresetBarDisplay, NamingEndsWhenAChevronTakesTheFocus)
+TEST_F (PresetBarDisplay, NamingEndsWhenAChevronIsClicked)
 {
     window->click (centreOf (bar->saveButton));
     pumpMessages();
@@ -156,6 +156,7 @@ TEST_F (PresetBarDisplay, NamingEndsWhenAChevronTakesTheFocus)
     window->click (centreOf (bar->nextButton));
     pumpMessages();
     EXPECT_EQ (modeOf (*bar), normalRow);
+    EXPECT_FALSE (bar->nameEditor.hasKeyboardFocus (true));
 }
 
 TEST_F (PresetBarDisplay, ReturnSavesOnceDespiteTheFocusLossThatFollows)
