@@ -1,5 +1,6 @@
 #include "presets/PresetBar.h"
 
+#include "theme/MenuKeyBlocker.h"
 #include "theme/QuillsongTheme.h"
 #include "theme/TextWidth.h"
 
@@ -158,6 +159,8 @@ void PresetBar::LcdDisplay::paint (juce::Graphics& g)
 PresetBar::ChevronButton::ChevronButton (const juce::String& textToUse)
     : juce::Button (juce::String()), text (textToUse)
 {
+    // No key may step a preset.
+    setWantsKeyboardFocus (false);
 }
 
 PresetBar::ChevronButton::~ChevronButton() = default;
@@ -186,6 +189,8 @@ void PresetBar::ChevronButton::paintButton (juce::Graphics& g, bool highlighted,
 PresetBar::StampButton::StampButton (const juce::String& textToUse, StampKind kindToUse)
     : juce::Button (textToUse), text (textToUse), kind (kindToUse)
 {
+    // No key may save, delete or confirm.
+    setWantsKeyboardFocus (false);
 }
 
 PresetBar::StampButton::~StampButton() = default;
@@ -234,6 +239,12 @@ void PresetBar::MenuLook::drawPopupMenuSectionHeader (juce::Graphics& g, const j
     g.drawText (sectionName, textArea, juce::Justification::centredLeft, true);
 }
 
+void PresetBar::MenuLook::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    juce::LookAndFeel_V4::preparePopupMenuWindow (menuWindow);
+    MenuKeyBlocker::attachTo (menuWindow);
+}
+
 juce::Font PresetBar::MenuLook::getPopupMenuFont()
 {
     // The menu's items use the system's default face, not a theme face.
@@ -265,8 +276,9 @@ PresetBar::PresetBar (PresetSource& sourceToUse)
     addAndMakeVisible (prevButton);
     addAndMakeVisible (nextButton);
 
-    // A press on one of these ends the naming at once (mouseDown), before
-    // the button's click acts.
+    // These buttons take no keyboard focus, so a press on one of them cannot
+    // take it from the name editor; the bar hears their presses and ends the
+    // naming itself (mouseDown).
     for (auto* button : std::initializer_list<juce::Component*> { &prevButton, &nextButton, &saveButton, &deleteButton })
         button->addMouseListener (this, false);
 

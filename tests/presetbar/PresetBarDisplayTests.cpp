@@ -143,6 +143,8 @@ TEST_F (PresetBarDisplay, ABarThatGoesClosesItsOpenMenu)
     EXPECT_EQ (menuWindow (0), nullptr);
 }
 
+// The bar's buttons take no keyboard focus; a press on one of them ends the
+// naming all the same, and the focus leaves the editor.
 TEST_F (PresetBarDisplay, NamingEndsWhenAChevronIsClicked)
 {
     window->click (centreOf (bar->saveButton));
@@ -157,6 +159,7 @@ TEST_F (PresetBarDisplay, NamingEndsWhenAChevronIsClicked)
     pumpMessages();
     EXPECT_EQ (modeOf (*bar), normalRow);
     EXPECT_FALSE (bar->nameEditor.hasKeyboardFocus (true));
+    EXPECT_FALSE (bar->nextButton.hasKeyboardFocus (false));
 }
 
 TEST_F (PresetBarDisplay, ReturnSavesOnceDespiteTheFocusLossThatFollows)
