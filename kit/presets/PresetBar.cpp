@@ -1,9 +1,11 @@
 #include "presets/PresetBar.h"
 
+#include "theme/MenuKeyBlocker.h"
 #include "theme/QuillsongTheme.h"
 #include "theme/TextWidth.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace quillsong
@@ -157,6 +159,8 @@ void PresetBar::LcdDisplay::paint (juce::Graphics& g)
 PresetBar::ChevronButton::ChevronButton (const juce::String& textToUse)
     : juce::Button (juce::String()), text (textToUse)
 {
+    // No key may step a preset.
+    setWantsKeyboardFocus (false);
 }
 
 PresetBar::ChevronButton::~ChevronButton() = default;
@@ -185,6 +189,8 @@ void PresetBar::ChevronButton::paintButton (juce::Graphics& g, bool highlighted,
 PresetBar::StampButton::StampButton (const juce::String& textToUse, StampKind kindToUse)
     : juce::Button (textToUse), text (textToUse), kind (kindToUse)
 {
+    // No key may save, delete or confirm.
+    setWantsKeyboardFocus (false);
 }
 
 PresetBar::StampButton::~StampButton() = default;
@@ -233,6 +239,12 @@ void PresetBar::MenuLook::drawPopupMenuSectionHeader (juce::Graphics& g, const j
     g.drawText (sectionName, textArea, juce::Justification::centredLeft, true);
 }
 
+void PresetBar::MenuLook::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    juce::LookAndFeel_V4::preparePopupMenuWindow (menuWindow);
+    MenuKeyBlocker::attachTo (menuWindow);
+}
+
 juce::Font PresetBar::MenuLook::getPopupMenuFont()
 {
     // The menu lists preset names as their users typed them, so its items
@@ -266,6 +278,12 @@ PresetBar::PresetBar (PresetSource& sourceToUse)
     addAndMakeVisible (prevButton);
     addAndMakeVisible (nextButton);
 
+    // These buttons take no keyboard focus, so a press on one of them cannot
+    // take it from the name editor; the bar hears their presses and ends the
+    // naming itself (mouseDown).
+    for (auto* button : std::initializer_list<juce::Component*> { &prevButton, &nextButton, &saveButton, &deleteButton })
+        button->addMouseListener (this, false);
+
     saveButton.onClick = [this] { beginSave(); };
     saveButton.setEnabled (source.canSaveUserPresets());
     addAndMakeVisible (saveButton);
@@ -292,7 +310,14 @@ PresetBar::PresetBar (PresetSource& sourceToUse)
     juce::Component::SafePointer<PresetBar> safeThis (this);
     nameEditor.onReturnKey = [safeThis] { if (safeThis != nullptr) safeThis->commitSave(); };
     nameEditor.onEscapeKey = [safeThis] { if (safeThis != nullptr) safeThis->cancelSave(); };
-    nameEditor.onFocusLost = [safeThis] { if (safeThis != nullptr) safeThis->cancelSave(); };
+    // A window manager that focuses the host's window on every click takes
+    // the focus from the plug-in's window and gives it back; a loss the
+    // editor has recovered from by the time it arrives is no loss.
+    nameEditor.onFocusLost = [safeThis]
+    {
+        if (safeThis != nullptr && ! safeThis->nameEditor.hasKeyboardFocus (true))
+            safeThis->cancelSave();
+    };
     addChildComponent (nameEditor);
 
     messageLabel.setFont (QuillsongTheme::getBoldFont (12.5f));
@@ -319,6 +344,14 @@ PresetBar::~PresetBar()
 void PresetBar::paint (juce::Graphics&)
 {
     // Only the children draw.
+}
+
+void PresetBar::mouseDown (const juce::MouseEvent&)
+{
+    // A press on a chevron, SAVE or DEL (the bar takes no clicks of its own)
+    // ends the naming before the button's click acts: the confirmation of
+    // DEL must never find the editor, nor the display that cancelSave shows.
+    cancelSave();
 }
 
 void PresetBar::resized()
@@ -613,6 +646,8 @@ void PresetBar::hideConfirmation()
 
 void PresetBar::showConfirmation (const juce::String& question)
 {
+    // The question replaces the whole row, a naming in progress included.
+    cancelSave();
     messageLabel.setText (question, juce::dontSendNotification);
 
     prevButton.setVisible (false);

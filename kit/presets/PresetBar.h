@@ -13,7 +13,11 @@ namespace quillsong
     // preset's slot badge, name and modified mark, ">", and the SAVE and DEL
     // stamps. A click on the display opens the preset menu; SAVE lays a name
     // editor over the display; DEL (and "Delete this pack...") swaps the row
-    // for a red YES/NO question.
+    // for a red YES/NO question. Keys reach only the name editor: the
+    // buttons take no keyboard focus and the menu ignores the keyboard. (A
+    // button holding the focus would also get it back from JUCE whenever the
+    // plug-in's window regains the X focus after a click, taking it from the
+    // name editor while a name is typed.)
     //
     // The bar stores no presets: every question and action goes through the
     // PresetSource, which must outlive the bar. The bar installs its refresh
@@ -97,6 +101,8 @@ namespace quillsong
             void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
                                              const juce::String& sectionName) override;
             juce::Font getPopupMenuFont() override;
+            // The preset menus ignore the keyboard (MenuKeyBlocker).
+            void preparePopupMenuWindow (juce::Component& menuWindow) override;
 
         private:
             JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuLook)
@@ -139,6 +145,8 @@ namespace quillsong
 
         void paint (juce::Graphics&) override;
         void resized() override;
+        // A press on a chevron, SAVE or DEL: ends the naming.
+        void mouseDown (const juce::MouseEvent&) override;
         // The 8 Hz poll of the modified and PRO marks.
         void timerCallback() override;
 

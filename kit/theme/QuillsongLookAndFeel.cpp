@@ -1,5 +1,6 @@
 #include "theme/QuillsongLookAndFeel.h"
 
+#include "theme/MenuKeyBlocker.h"
 #include "theme/QuillsongTheme.h"
 #include "theme/TextWidth.h"
 
@@ -131,6 +132,12 @@ void QuillsongLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, 
 
     idealWidth = juce::roundToInt (quillsong::textWidth (getPopupMenuFont(), text)) + 38;
     idealHeight = std::max (standardMenuItemHeight, 24);
+}
+
+void QuillsongLookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    juce::LookAndFeel_V4::preparePopupMenuWindow (menuWindow);
+    quillsong::MenuKeyBlocker::attachTo (menuWindow);
 }
 
 void QuillsongLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,

@@ -53,6 +53,9 @@ QuillsongLedButton::QuillsongLedButton (const juce::String& buttonName, const ju
                                         const juce::String& secondLabel)
     : juce::Button (buttonName), label (mainLabel), secondaryLabel (secondLabel)
 {
+    // Keys must never press a button: it takes no keyboard focus, so Return
+    // and Tab cannot reach it.
+    setWantsKeyboardFocus (false);
 }
 
 QuillsongLedButton::~QuillsongLedButton() = default;

@@ -7,7 +7,8 @@
 // The kit's push button with an indicator lamp and a label, in two looks:
 // the LED style (a body tinted by the lamp while on, a glowing LED, the LED
 // font) and the flat style (a fixed body, a smaller lamp, a bold label that
-// can be centred). Clicking, toggling and notifications are juce::Button's.
+// can be centred). Clicking, toggling and notifications are juce::Button's;
+// it takes no keyboard focus, so no key presses it.
 class QuillsongLedButton : public juce::Button
 {
 public:

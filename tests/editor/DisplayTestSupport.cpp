@@ -3,7 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -22,6 +26,57 @@ struct Connection
     }
     Display* const display;
 };
+
+bool haveXTest (Display* display)
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    return display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
+}
+
+// The key symbols on a key code, in the server's present keyboard map.
+std::vector<KeySym> symbolsOf (Display* display, KeyCode code)
+{
+    int perCode = 0;
+    std::vector<KeySym> result;
+    if (auto* syms = XGetKeyboardMapping (display, code, 1, &perCode))
+    {
+        result.assign (syms, syms + perCode);
+        XFree (syms);
+    }
+    return result;
+}
+
+// A key code that carries no symbol at all, or 0.
+KeyCode spareKeyCode (Display* display)
+{
+    int first = 0, last = 0;
+    XDisplayKeycodes (display, &first, &last);
+    for (int code = last; code >= first; --code)
+    {
+        const auto syms = symbolsOf (display, (KeyCode) code);
+        if (std::all_of (syms.begin(), syms.end(), [] (KeySym s) { return s == NoSymbol; }))
+            return (KeyCode) code;
+    }
+    return 0;
+}
+
+void sendKey (Display* display, KeyCode code, bool down)
+{
+    XTestFakeKeyEvent (display, code, down ? True : False, CurrentTime);
+    XSync (display, False);
+}
+
+// The X key symbol of a character.
+KeySym keySymbolFor (juce::juce_wchar c)
+{
+    if (c == '\n' || c == '\r')
+        return XK_Return;
+    if (c == '\t')
+        return XK_Tab;
+    if ((c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c <= 0xff))
+        return (KeySym) c;             // Latin-1 symbols are their code points
+    return (KeySym) (0x01000000 | c);  // the rest of Unicode, as X defines it
+}
 }
 
 namespace xtest
@@ -56,8 +111,7 @@ juce::Image grabScreen (juce::Rectangle<int> area)
 bool clickAt (juce::Point<int> p)
 {
     Connection x;
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (x.display == nullptr || ! XTestQueryExtension (x.display, &event, &error, &major, &minor))
+    if (! haveXTest (x.display))
         return false;
 
     // The window under the pointer sees it arrive, then the press and the
@@ -72,6 +126,104 @@ bool clickAt (juce::Point<int> p)
     XSync (x.display, False);
     pump (120);
     return true;
+}
+
+bool quickClickAt (juce::Point<int> p)
+{
+    Connection x;
+    if (! haveXTest (x.display))
+        return false;
+
+    XTestFakeMotionEvent (x.display, -1, p.x, p.y, CurrentTime);
+    XSync (x.display, False);
+    pump (80);
+    XTestFakeButtonEvent (x.display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (x.display, 1, False, CurrentTime);
+    XSync (x.display, False);
+    pump (120);
+    return true;
+}
+
+bool pressKey (unsigned long keySymbol)
+{
+    Connection x;
+    if (! haveXTest (x.display))
+        return false;
+
+    const auto symbol = (KeySym) keySymbol;
+    auto code = XKeysymToKeycode (x.display, symbol);
+    const bool borrowed = code == 0;
+    if (borrowed)
+    {
+        code = spareKeyCode (x.display);
+        if (code == 0)
+            return false;
+        KeySym both[] = { symbol, symbol };
+        XChangeKeyboardMapping (x.display, code, 2, both, 1);
+        XSync (x.display, False);
+        pump (100);   // every client takes the new map before the key arrives
+    }
+
+    const auto symbols = symbolsOf (x.display, code);
+    const bool shifted = ! symbols.empty() && symbols[0] != symbol && symbols.size() > 1 && symbols[1] == symbol;
+    const auto shift = XKeysymToKeycode (x.display, XK_Shift_L);
+
+    if (shifted)
+        sendKey (x.display, shift, true);
+    sendKey (x.display, code, true);
+    sendKey (x.display, code, false);
+    if (shifted)
+        sendKey (x.display, shift, false);
+    pump (40);
+
+    if (borrowed)
+    {
+        // A client may read the symbol only when it handles the key; give it
+        // time before the key loses it again.
+        pump (150);
+        KeySym none[] = { NoSymbol, NoSymbol };
+        XChangeKeyboardMapping (x.display, code, 2, none, 1);
+        XSync (x.display, False);
+        pump (100);
+    }
+    return true;
+}
+
+bool typeText (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (! pressKey (keySymbolFor (*p)))
+            return false;
+    return true;
+}
+
+unsigned long inputFocusWindow()
+{
+    Connection x;
+    if (x.display == nullptr)
+        return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (x.display, &focus, &revert);
+    return focus;
+}
+
+unsigned long windowAt (juce::Point<int> p)
+{
+    Connection x;
+    if (x.display == nullptr)
+        return 0;
+    const auto root = DefaultRootWindow (x.display);
+    Window found = 0;
+    for (Window w = root;;)
+    {
+        int wx = 0, wy = 0;
+        Window child = 0;
+        if (XTranslateCoordinates (x.display, root, w, p.x, p.y, &wx, &wy, &child) == 0 || child == 0)
+            break;
+        found = w = child;
+    }
+    return found;
 }
 
 juce::Rectangle<int> topmostMenuWindow()

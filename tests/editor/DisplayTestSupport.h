@@ -3,9 +3,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // What the tests on a real X display need beyond JUCE: the pixels the server
-// shows, clicks through the server's test extension (they reach whichever
-// window is under the pointer, including a plug-in's window embedded in the
-// host's), and the menu window a click opened.
+// shows, clicks and keys through the server's test extension (clicks reach
+// whichever window is under the pointer, including a plug-in's window
+// embedded in the host's; keys reach the window with the input focus), and
+// the menu window a click opened.
 namespace xtest
 {
     void pump (int milliseconds);
@@ -15,6 +16,22 @@ namespace xtest
 
     // Moves the pointer to a screen position and clicks the left button there.
     bool clickAt (juce::Point<int> screenPosition);
+    // The same click with the press and the release sent together, so that
+    // the window takes both in one go, as it does a quick click of a user's.
+    bool quickClickAt (juce::Point<int> screenPosition);
+
+    // Presses and releases the key of an X key symbol (XK_Return, XK_KP_Enter,
+    // XK_Udiaeresis ...), with Shift when the symbol is on the key's shifted
+    // level. A symbol that no key carries is put on a spare key for the
+    // press, as typing tools do.
+    bool pressKey (unsigned long keySymbol);
+    // Types each character of the text as its key.
+    bool typeText (const juce::String& text);
+
+    // The window that has the X input focus, and the innermost window under
+    // a screen position (0 when there is none).
+    unsigned long inputFocusWindow();
+    unsigned long windowAt (juce::Point<int> screenPosition);
 
     // The topmost mapped override-redirect window (a menu), in screen
     // coordinates; empty when there is none.

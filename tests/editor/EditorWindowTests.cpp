@@ -1,6 +1,7 @@
 // The window as a real window on an X display with a window manager: its
 // size per scale, the size choice and what it stores, closing it with a
-// menu or a value editor open, and many windows opened one after another.
+// menu or a value editor open, many windows opened one after another, and
+// the preset row under real clicks.
 #include "DisplayTestSupport.h"
 #include "EditorTestSupport.h"
 
@@ -135,4 +136,41 @@ TEST_F (EditorWindow, TwoWindowsOfTwoInstancesAtOnceAndManyOpenings)
         editor.reset();
     }
 }
+
+// DEL clicked quickly while a name is being typed (the press and the release
+// arrive together, before anything the press set off): the row shows the
+// question, YES and NO, and nothing of the naming or the display.
+TEST_F (EditorWindow, DeleteClickedWhileNamingShowsOnlyTheQuestion)
+{
+    ASSERT_TRUE (processor.getPresetManager().saveUserPreset ("Old"));   // DEL asks about it
+    auto editor = open();
+    auto& bar = editor->getPanel().presetBar;
+    const auto centreOf = [] (juce::Component& c) { return c.getScreenBounds().getCentre(); };
+
+    ASSERT_TRUE (xtest::clickAt (editor->getScreenPosition() + juce::Point<int> (100, 590)));   // the focus
+    ASSERT_TRUE (xtest::clickAt (centreOf (bar.saveButton)));
+    pump (200);
+    ASSERT_TRUE (bar.nameEditor.isVisible());
+    ASSERT_TRUE (bar.nameEditor.hasKeyboardFocus (true));
+
+    ASSERT_TRUE (xtest::quickClickAt (centreOf (bar.deleteButton)));
+    pump (400);
+
+    juce::StringArray visible;
+    const std::pair<juce::Component*, const char*> parts[] = {
+        { &bar.prevButton, "prev" }, { &bar.lcd, "display" }, { &bar.nameEditor, "name editor" },
+        { &bar.nextButton, "next" }, { &bar.saveButton, "SAVE" }, { &bar.deleteButton, "DEL" },
+        { &bar.messageLabel, "question" }, { &bar.yesButton, "YES" }, { &bar.noButton, "NO" },
+    };
+    for (const auto& [part, name] : parts)
+        if (part->isVisible())
+            visible.add (name);
+    EXPECT_EQ (visible.joinIntoString (", "), juce::String ("question, YES, NO"));
+    EXPECT_EQ (bar.messageLabel.getText(), "DELETE  \"Old\"  ?");
+
+    // On screen: no trace of the display's accent border under the question.
+    const auto shot = xtest::grabScreen (bar.lcd.getScreenBounds());
+    EXPECT_EQ (edtest::countPixelsNear (shot, shot.getBounds(), juce::Colour (40, 96, 152), 24), 0);
 }
+}
+

@@ -1,15 +1,21 @@
 // The built bundle's window opened through the project's VST3 host on an X
 // display: every size with a screenshot, the host unable to resize it, and
-// clicks inside the plug-in's embedded window (through the X server, as a
-// user's would arrive) picking sizes, switching controls and driving LEARN,
-// with the parameter gestures watched from the host's side.
+// clicks and keys inside the plug-in's embedded window (through the X server,
+// as a user's would arrive) picking sizes, switching controls, driving LEARN
+// and naming presets, with the parameter gestures watched from the host's
+// side.
 #include "DisplayTestSupport.h"
 #include "EditorTestSupport.h"
 
+#include "CurrentPresetStore.h"
 #include "UiScaleSettings.h"
 #include "host/ParameterWatch.h"
 #include "host/PluginHost.h"
 #include "host/TestSignal.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -21,13 +27,49 @@ struct HostedWindow : public ::testing::Test
     std::unique_ptr<PluginHost> host;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     float scale = 1.0f;
+    // Hosts differ in where their window keeps the keyboard focus: JUCE's
+    // embedding hands it to the plug-in's window (XEmbed) when its own view
+    // takes it; a host whose window takes it itself (as marvesta-host's
+    // does) keeps the X focus on its own window, and the plug-in's window
+    // takes it only on a click.
+    bool hostKeepsFocus = false;
 
     void SetUp() override
     {
         EDTEST_REQUIRE_DISPLAY();
+        loadHost();
+    }
+
+    void loadHost()
+    {
+        host.reset();
         juce::String error;
         host = PluginHost::load (juce::File (MARVESTA_BUNDLE_PATH), error);
         ASSERT_NE (host, nullptr) << error;
+    }
+
+    // Every preset file in the test's home, wherever the plug-in keeps them.
+    juce::Array<juce::File> userPresetFiles() const
+    {
+        return home.home.findChildFiles (juce::File::findFiles, true, "*.mrvspreset");
+    }
+
+    // The path of the current user preset, as the plug-in's own state block
+    // holds it: JUCE's VST3 host keeps that block, as the plug-in wrote it,
+    // in the "IComponent" element of its own state.
+    juce::String currentPresetFile()
+    {
+        const auto block = host->saveState();
+        const auto outer = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        juce::MemoryBlock component;
+        if (outer == nullptr || outer->getChildByName ("IComponent") == nullptr
+            || ! component.fromBase64Encoding (outer->getChildByName ("IComponent")->getAllSubText()))
+            return "(no state)";
+        const auto* bytes = static_cast<const char*> (component.getData());
+        const char magic[] = "VC2!";   // the start of a block that copyXmlToBinary wrote
+        const auto* found = std::search (bytes, bytes + component.getSize(), magic, magic + 4);
+        const auto state = juce::AudioProcessor::getXmlFromBinary (found, (int) (bytes + component.getSize() - found));
+        return state != nullptr ? state->getStringAttribute (marvesta::CurrentPresetStore::presetFileKey()) : "(no state)";
     }
 
     void TearDown() override
@@ -55,6 +97,7 @@ struct HostedWindow : public ::testing::Test
         editor.reset (host->getInstance().createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         editor->setTopLeftPosition (20, 20);
+        editor->setWantsKeyboardFocus (hostKeepsFocus);
         editor->addToDesktop (0);
         editor->setVisible (true);
         editor->toFront (false);
@@ -77,6 +120,28 @@ struct HostedWindow : public ::testing::Test
     void click (juce::Rectangle<int> panelArea)
     {
         ASSERT_TRUE (xtest::clickAt (onScreen (panelArea.toFloat().getCentre())));
+    }
+
+    // What the window shows in an area of the panel.
+    juce::Image grab (juce::Rectangle<int> panelArea) const
+    {
+        const auto topLeft = onScreen (panelArea.getTopLeft().toFloat());
+        const auto bottomRight = onScreen (panelArea.getBottomRight().toFloat());
+        return xtest::grabScreen ({ topLeft, bottomRight });
+    }
+
+    // Keys go to the window with the X input focus: after a click that is
+    // the plug-in's own window, the innermost one under the pointer (JUCE's
+    // window takes the focus on a press, and the host hands it over too).
+    ::testing::AssertionResult keysReachThePlugInAt (juce::Rectangle<int> panelArea) const
+    {
+        const auto pluginWindow = xtest::windowAt (onScreen (panelArea.toFloat().getCentre()));
+        for (int waited = 0; waited < 3000 && xtest::inputFocusWindow() != pluginWindow; waited += 50)
+            pump (50);
+        if (pluginWindow != 0 && xtest::inputFocusWindow() == pluginWindow)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the X input focus is on window " << xtest::inputFocusWindow()
+                                             << ", not on the plug-in's window " << pluginWindow;
     }
 
     // Opens the size menu with a click and clicks its item (1 = 60 % .. 7 = 150 %).
@@ -221,5 +286,160 @@ TEST_F (HostedWindow, LearnDrivenFromTheWindowWritesTheGainInOneGesture)
     EXPECT_EQ (events[events.size() - 1], "end");
     EXPECT_EQ (events.size(), 3) << events.joinIntoString (", ");
     EXPECT_GT (host->getParameterText ("gain").getFloatValue(), 1.0f);   // a quiet song gets louder
+}
+
+// Two pictures of one area alike but for the last bit of the edges' smoothing
+// (which depends on what else was repainted with them).
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! edtest::colourNear (a.getPixelAt (x, y), b.getPixelAt (x, y), 6))
+                return false;
+    return true;
+}
+
+// The panel's parts that the keyboard tests click, in design coordinates.
+const juce::Rectangle<int> background { 60, 580, 80, 16 };
+const juce::Rectangle<int> saveStamp { 754, 6, 50, 32 };
+const juce::Rectangle<int> deleteStamp { 810, 6, 50, 32 };   // NO takes its place in the question
+const juce::Rectangle<int> presetDisplay { 559, 6, 161, 32 };
+const juce::Rectangle<int> sizeBox { 872, 8, 78, 28 };
+
+// Both ways in which hosts keep the keyboard focus.
+const struct { const char* what; bool hostKeepsFocus; } hostFocusCases[] = {
+    { "the host hands the focus to the plug-in's window", false },
+    { "the host keeps the focus on its own window", true },
+};
+
+// Keys must never change a setting: the window has no keyboard control but
+// its text editors. After a click on each kind of control, the keys that
+// press, step and walk JUCE's controls reach the plug-in and do nothing.
+TEST_F (HostedWindow, KeysChangeNothingAfterAClickOnAnyControl)
+{
+    // Each click, and the click that undoes what it opened once the keys
+    // are done.
+    struct Case { const char* what; juce::Rectangle<int> area; juce::Rectangle<int> closing; bool question, menu; };
+    const Case cases[] = {
+        { "a stamp (DEL: the question about the preset shows YES and NO)", deleteStamp, deleteStamp, true, false },
+        { "the background", background, {}, false, false },
+        { "a knob", { 702, 366, 80, 80 }, {}, false, false },
+        { "an LED button (DELTA)", { 18, 502, 76, 32 }, {}, false, false },
+        { "a chevron (<)", { 531, 6, 22, 32 }, {}, false, false },
+        { "the size box (its menu shows)", sizeBox, background, false, true },
+    };
+    // Down first: in an open menu it moves off the current item, so that
+    // Return would pick another one.
+    const unsigned long keys[] = { XK_Down, XK_Return, XK_Up, XK_space, XK_Tab, XK_ISO_Left_Tab,
+                                   XK_Left, XK_Right, XK_KP_Enter };
+
+    for (const auto& arrangement : hostFocusCases)
+    {
+        SCOPED_TRACE (arrangement.what);
+        hostKeepsFocus = arrangement.hostKeepsFocus;
+        for (const auto& file : userPresetFiles())
+            file.deleteFile();
+        loadHost();
+
+        // A user preset is current, so that DEL asks about it and a YES
+        // pressed by a key would delete it.
+        openWindow (1.0f);
+        click (saveStamp);
+        ASSERT_TRUE (xtest::typeText ("Keep\n"));
+        pump (400);
+        ASSERT_EQ (userPresetFiles().size(), 1) << "naming by typing failed";
+        ASSERT_EQ (currentPresetFile(), userPresetFiles()[0].getFullPathName());
+        ParameterWatch watch (host->getInstance());
+        const auto settings = home.settingsFile().loadFileAsString();
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            click (c.area);
+            pump (200);
+            ASSERT_TRUE (keysReachThePlugInAt (c.area));
+            ASSERT_EQ (xtest::topmostMenuWindow().isEmpty(), ! c.menu);
+            // YES (its red stripe) stands where SAVE stood while the question shows.
+            ASSERT_EQ (edtest::countPixelsNear (grab (saveStamp), { 2, 0, 46, 3 }, juce::Colour (0xffe04848), 50) > 60, c.question);
+            watch.clear();
+            const auto state = host->saveState();
+
+            for (const auto key : keys)
+                ASSERT_TRUE (xtest::pressKey (key));
+            pump (400);
+
+            EXPECT_TRUE (watch.getEvents().isEmpty()) << watch.getEvents().joinIntoString (", ");
+            EXPECT_TRUE (host->saveState() == state) << "the plug-in's state changed";
+            EXPECT_EQ (userPresetFiles().size(), 1) << "the user preset was deleted";
+            EXPECT_EQ (editor->getWidth(), 960);
+            EXPECT_EQ (home.settingsFile().loadFileAsString(), settings);
+
+            if (! c.closing.isEmpty())
+                click (c.closing);   // NO, or a click beside the menu
+            EXPECT_TRUE (xtest::topmostMenuWindow().isEmpty());
+        }
+        editor.reset();
+        pump (50);
+    }
+}
+
+// A preset is named by typing: SAVE, the name, Return makes the file of that
+// name, current and shown; Escape leaves nothing behind. A click into the
+// name field on the way (which takes the focus from the plug-in's window for
+// a moment when the window manager focuses the host's window) keeps the
+// naming going.
+TEST_F (HostedWindow, TypingANameSavesThePresetUnderIt)
+{
+    // A desktop's UTF-8 locale, in which X hands out typed letters beyond
+    // ASCII (JUCE reads them in the locale of the environment).
+    struct Utf8Locale
+    {
+        Utf8Locale() { setenv ("LC_ALL", "C.UTF-8", 1); }
+        ~Utf8Locale() { previous != nullptr ? (void) setenv ("LC_ALL", previous->toRawUTF8(), 1) : (void) unsetenv ("LC_ALL"); }
+        std::unique_ptr<juce::String> previous { std::getenv ("LC_ALL") != nullptr ? new juce::String (std::getenv ("LC_ALL")) : nullptr };
+    } locale;
+    const auto typedName = juce::String::fromUTF8 ("Mix 2 \xc3\x9c");   // "Mix 2 U-umlaut"
+
+    for (const auto& arrangement : hostFocusCases)
+    {
+        SCOPED_TRACE (arrangement.what);
+        hostKeepsFocus = arrangement.hostKeepsFocus;
+        for (const auto& file : userPresetFiles())
+            file.deleteFile();
+        loadHost();
+        openWindow (1.0f);
+        ASSERT_TRUE (userPresetFiles().isEmpty());
+        const auto before = grab (presetDisplay);
+
+        click (saveStamp);
+        ASSERT_TRUE (keysReachThePlugInAt (saveStamp));
+        ASSERT_TRUE (xtest::typeText (typedName.substring (0, 5)));
+        click ({ presetDisplay.getRight() - 12, presetDisplay.getY() + 8, 8, 16 });   // the end of the name field
+        ASSERT_TRUE (xtest::typeText (typedName.substring (5)));
+        ASSERT_TRUE (xtest::pressKey (XK_Return));
+        pump (400);
+        click (background);   // the pointer off the display, as before
+
+        const auto files = userPresetFiles();
+        ASSERT_EQ (files.size(), 1);
+        EXPECT_EQ (files[0].getFileNameWithoutExtension(), typedName);
+        EXPECT_EQ (currentPresetFile(), files[0].getFullPathName());
+        const auto saved = grab (presetDisplay);
+        EXPECT_FALSE (sameImage (saved, before)) << "the display still shows what it showed before";
+
+        // Escape: no file, the display as it was.
+        click (saveStamp);
+        ASSERT_TRUE (xtest::typeText ("Not this"));
+        ASSERT_TRUE (xtest::pressKey (XK_Escape));
+        pump (400);
+        click (background);
+        EXPECT_EQ (userPresetFiles(), files);
+        EXPECT_EQ (currentPresetFile(), files[0].getFullPathName());
+        EXPECT_TRUE (sameImage (grab (presetDisplay), saved)) << "the display does not show the saved preset";
+        editor.reset();
+        pump (50);
+    }
 }
 }

@@ -143,7 +143,9 @@ TEST_F (PresetBarDisplay, ABarThatGoesClosesItsOpenMenu)
     EXPECT_EQ (menuWindow (0), nullptr);
 }
 
-TEST_F (PresetBarDisplay, NamingEndsWhenAChevronTakesTheFocus)
+// The bar's buttons take no keyboard focus; a press on one of them ends the
+// naming all the same, and the focus leaves the editor.
+TEST_F (PresetBarDisplay, NamingEndsWhenAChevronIsClicked)
 {
     window->click (centreOf (bar->saveButton));
     pumpMessages();
@@ -156,6 +158,8 @@ TEST_F (PresetBarDisplay, NamingEndsWhenAChevronTakesTheFocus)
     window->click (centreOf (bar->nextButton));
     pumpMessages();
     EXPECT_EQ (modeOf (*bar), normalRow);
+    EXPECT_FALSE (bar->nameEditor.hasKeyboardFocus (true));
+    EXPECT_FALSE (bar->nextButton.hasKeyboardFocus (false));
 }
 
 TEST_F (PresetBarDisplay, ReturnSavesOnceDespiteTheFocusLossThatFollows)
