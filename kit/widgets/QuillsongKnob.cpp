@@ -302,9 +302,18 @@ void QuillsongKnob::closeValueEditor (bool commit)
         if (std::isnan (typed))
             typed = 0.0;
         // A drag of the knob, to its listeners: a host hears the typed value
-        // inside one change gesture, as it hears a drag.
-        const ScopedDragNotification gesture (*this);
-        setValue (juce::jlimit (getMinimum(), getMaximum(), typed), juce::sendNotificationSync);
+        // inside one change gesture, as it hears a drag. A press on the knob
+        // itself (which commits) has begun a drag already; the value joins it.
+        const auto value = juce::jlimit (getMinimum(), getMaximum(), typed);
+        if (getThumbBeingDragged() >= 0)
+        {
+            setValue (value, juce::sendNotificationSync);
+        }
+        else
+        {
+            const ScopedDragNotification gesture (*this);
+            setValue (value, juce::sendNotificationSync);
+        }
     }
 
     if (auto* parent = editor->getParentComponent())

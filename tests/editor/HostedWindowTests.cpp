@@ -444,17 +444,18 @@ TEST_F (HostedWindow, TypingANameSavesThePresetUnderIt)
 }
 
 // A knob's value is typed into the editor that a double-click opens: Return,
-// a press anywhere but in the editor, or the focus going elsewhere (the user
-// turning to the host's window) sets the typed value inside one gesture;
-// Escape sets nothing. A click into the editor on the way (to place the
-// caret) keeps it open, though the window manager takes the X focus from the
-// plug-in's window for it: at once, with the press close behind, or (a slower
-// window manager, a loaded machine) a while before the press arrives.
+// a press anywhere but in the editor (the knob's own included), or the focus
+// going elsewhere (the user turning to the host's window) sets the typed
+// value inside one gesture; Escape sets nothing. A click into the editor on
+// the way (to place the caret) keeps it open, though the window manager takes
+// the X focus from the plug-in's window for it: at once, with the press close
+// behind, or (a slower window manager, a loaded machine) a while before the
+// press arrives.
 TEST_F (HostedWindow, TypingAKnobsValueSetsItInOneGesture)
 {
     const juce::Rectangle<int> gainKnob { 53, 124, 170, 170 }, ceilingKnob { 702, 366, 80, 80 };
     enum Caret { allSelected, clickIntoEditor, focusAwayThenClickIntoEditor };
-    enum Finish { returnKey, escapeKey, clickElsewhere, focusElsewhere };
+    enum Finish { returnKey, escapeKey, clickElsewhere, clickOnTheKnob, focusElsewhere };
     struct Case { const char* what; juce::Rectangle<int> knob; const char* id; Caret caret; const char* typed; Finish finish; const char* value; };
     const Case cases[] = {
         { "GAIN, Return", gainKnob, "gain", allSelected, "5.5", returnKey, "5.5 dB" },
@@ -462,6 +463,7 @@ TEST_F (HostedWindow, TypingAKnobsValueSetsItInOneGesture)
         { "GAIN, a click into the editor, a click elsewhere", gainKnob, "gain", clickIntoEditor, "-3", clickElsewhere, "-3.0 dB" },
         { "CEILING, the focus away before a click into the editor, Return", ceilingKnob, "ceiling", focusAwayThenClickIntoEditor, "-1.5", returnKey, "-1.5 dBTP" },
         { "CEILING, a click elsewhere", ceilingKnob, "ceiling", allSelected, "-0.5", clickElsewhere, "-0.5 dBTP" },
+        { "GAIN, a click on the knob beside the editor", gainKnob, "gain", allSelected, "7", clickOnTheKnob, "7.0 dB" },
         { "GAIN, the focus to the host's window", gainKnob, "gain", allSelected, "12", focusElsewhere, "12.0 dB" },
         { "CEILING, a click into the editor, Escape", ceilingKnob, "ceiling", clickIntoEditor, "-2", escapeKey, nullptr },
     };
@@ -503,6 +505,8 @@ TEST_F (HostedWindow, TypingAKnobsValueSetsItInOneGesture)
 
             if (c.finish == clickElsewhere)
                 click (background);
+            else if (c.finish == clickOnTheKnob)
+                ASSERT_TRUE (xtest::clickAt (onScreen ({ centre.x, (float) c.knob.getY() + 20.0f })));
             else if (c.finish == focusElsewhere)
             {
                 ASSERT_TRUE (xtest::moveTo (editor->getScreenBounds().getBottomRight() + juce::Point<int> (40, 40)));
