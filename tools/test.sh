@@ -16,13 +16,27 @@ scratch="$(mktemp -d)"
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config"
 mkdir -p "$XDG_CONFIG_HOME"
 
-# A display with a window manager for the tests that open windows.
+# The scratch folder and the display started here go when the script ends.
 display_pids=()
 cleanup() {
     for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$scratch"
 }
 trap cleanup EXIT
+
+# Tests run with the fonts of a user's bare desktop: JUCE's font search sees
+# DejaVu only, none of the font packages that setup installs for the build.
+# Tests that need one of those fonts as a reference read its file by path.
+dejavu=/usr/share/fonts/truetype/dejavu
+if ! ls "$dejavu"/*.ttf >/dev/null 2>&1; then
+    echo "no DejaVu fonts in $dejavu (fonts-dejavu-core)" >&2
+    exit 1
+fi
+mkdir -p "$scratch/fonts"
+ln -s "$dejavu"/*.ttf "$scratch/fonts/"
+export JUCE_FONT_PATH="$scratch/fonts"
+
+# A display with a window manager for the tests that open windows.
 if [ -z "${DISPLAY:-}" ]; then
     for n in $(seq 90 120); do
         if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then

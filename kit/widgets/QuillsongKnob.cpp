@@ -32,6 +32,23 @@ namespace
     {
         return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
     }
+
+    // A window manager that focuses the host's window on every click takes
+    // the X focus from the plug-in's window and gives it back once the press
+    // has arrived. The editor's (posted) focus loss then finds the editor
+    // focused again; or, when it runs before the press, no component focused
+    // and the pointer on the editor: a click into the editor, which must keep
+    // it open. A loss to another component, or with the pointer elsewhere,
+    // is a real one.
+    bool isMomentaryFocusLoss (juce::TextEditor& editor)
+    {
+        if (editor.hasKeyboardFocus (true))
+            return true;
+        if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
+            return false;
+        auto* underPointer = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+        return underPointer != nullptr && (underPointer == &editor || editor.isParentOf (underPointer));
+    }
 }
 
 QuillsongKnob::QuillsongKnob (int kind, int format)
@@ -253,7 +270,11 @@ void QuillsongKnob::mouseDoubleClick (const juce::MouseEvent&)
     juce::Component::SafePointer<QuillsongKnob> safeThis (this);
     editor->onReturnKey  = [safeThis] { if (safeThis != nullptr) safeThis->closeValueEditor (true); };
     editor->onEscapeKey  = [safeThis] { if (safeThis != nullptr) safeThis->closeValueEditor (false); };
-    editor->onFocusLost  = [safeThis] { if (safeThis != nullptr) safeThis->closeValueEditor (true); };
+    editor->onFocusLost  = [safeThis, editor]
+    {
+        if (safeThis != nullptr && ! isMomentaryFocusLoss (*editor))
+            safeThis->closeValueEditor (true);
+    };
 }
 
 void QuillsongKnob::closeValueEditor (bool commit)
@@ -280,7 +301,19 @@ void QuillsongKnob::closeValueEditor (bool commit)
         auto typed = editor->getText().getDoubleValue();
         if (std::isnan (typed))
             typed = 0.0;
-        setValue (juce::jlimit (getMinimum(), getMaximum(), typed), juce::sendNotificationAsync);
+        // A drag of the knob, to its listeners: a host hears the typed value
+        // inside one change gesture, as it hears a drag. A press on the knob
+        // itself (which commits) has begun a drag already; the value joins it.
+        const auto value = juce::jlimit (getMinimum(), getMaximum(), typed);
+        if (getThumbBeingDragged() >= 0)
+        {
+            setValue (value, juce::sendNotificationSync);
+        }
+        else
+        {
+            const ScopedDragNotification gesture (*this);
+            setValue (value, juce::sendNotificationSync);
+        }
     }
 
     if (auto* parent = editor->getParentComponent())

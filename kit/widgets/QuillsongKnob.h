@@ -7,7 +7,8 @@
 // The kit's rotary control: a flat disc with a track arc, a value arc and
 // end dot in an accent colour, and the value as text in its centre. A
 // double-click opens a small numeric editor over the knob: Return, focus
-// loss or a press anywhere else commits the typed number, Escape cancels.
+// loss or a press anywhere else commits the typed number (to the listeners
+// as a drag: a start, the value, an end), Escape cancels.
 class QuillsongKnob : public juce::Slider
 {
 public:
@@ -65,7 +66,9 @@ public:
     void paint (juce::Graphics&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
-    // Closes the inline editor, setting the typed value when commit is true.
+    // Closes the inline editor, setting the typed value when commit is true
+    // (inside drag start and end notifications, so that an attachment makes
+    // one change gesture of it).
     void closeValueEditor (bool commit);
 
     bool isValueEditorOpen() const noexcept             { return valueEditorOpen; }

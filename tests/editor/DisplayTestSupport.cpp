@@ -108,6 +108,17 @@ juce::Image grabScreen (juce::Rectangle<int> area)
     return result;
 }
 
+bool moveTo (juce::Point<int> p)
+{
+    Connection x;
+    if (! haveXTest (x.display))
+        return false;
+    XTestFakeMotionEvent (x.display, -1, p.x, p.y, CurrentTime);
+    XSync (x.display, False);
+    pump (80);
+    return true;
+}
+
 bool clickAt (juce::Point<int> p)
 {
     Connection x;
@@ -140,6 +151,30 @@ bool quickClickAt (juce::Point<int> p)
     XTestFakeButtonEvent (x.display, 1, True, CurrentTime);
     XTestFakeButtonEvent (x.display, 1, False, CurrentTime);
     XSync (x.display, False);
+    pump (120);
+    return true;
+}
+
+bool doubleClickAt (juce::Point<int> p)
+{
+    Connection x;
+    if (! haveXTest (x.display))
+        return false;
+
+    // The message loop takes each button event before the next one, and
+    // the second press follows the first well inside the double-click time.
+    XTestFakeMotionEvent (x.display, -1, p.x, p.y, CurrentTime);
+    XSync (x.display, False);
+    pump (80);
+    for (int i = 0; i < 2; ++i)
+    {
+        XTestFakeButtonEvent (x.display, 1, True, CurrentTime);
+        XSync (x.display, False);
+        pump (30);
+        XTestFakeButtonEvent (x.display, 1, False, CurrentTime);
+        XSync (x.display, False);
+        pump (30);
+    }
     pump (120);
     return true;
 }
@@ -224,6 +259,16 @@ unsigned long windowAt (juce::Point<int> p)
         found = w = child;
     }
     return found;
+}
+
+bool setInputFocus (unsigned long window)
+{
+    Connection x;
+    if (x.display == nullptr || window == 0)
+        return false;
+    XSetInputFocus (x.display, (Window) window, RevertToParent, CurrentTime);
+    XSync (x.display, False);
+    return true;
 }
 
 juce::Rectangle<int> topmostMenuWindow()

@@ -14,11 +14,15 @@ namespace xtest
     // What the X server shows in a screen rectangle.
     juce::Image grabScreen (juce::Rectangle<int> area);
 
+    // Moves the pointer to a screen position.
+    bool moveTo (juce::Point<int> screenPosition);
     // Moves the pointer to a screen position and clicks the left button there.
     bool clickAt (juce::Point<int> screenPosition);
     // The same click with the press and the release sent together, so that
     // the window takes both in one go, as it does a quick click of a user's.
     bool quickClickAt (juce::Point<int> screenPosition);
+    // Two clicks at one position, close enough in time for a double-click.
+    bool doubleClickAt (juce::Point<int> screenPosition);
 
     // Presses and releases the key of an X key symbol (XK_Return, XK_KP_Enter,
     // XK_Udiaeresis ...), with Shift when the symbol is on the key's shifted
@@ -32,6 +36,8 @@ namespace xtest
     // a screen position (0 when there is none).
     unsigned long inputFocusWindow();
     unsigned long windowAt (juce::Point<int> screenPosition);
+    // Gives a window the X input focus, as a window manager does.
+    bool setInputFocus (unsigned long window);
 
     // The topmost mapped override-redirect window (a menu), in screen
     // coordinates; empty when there is none.

@@ -442,4 +442,93 @@ TEST_F (HostedWindow, TypingANameSavesThePresetUnderIt)
         pump (50);
     }
 }
+
+// A knob's value is typed into the editor that a double-click opens: Return,
+// a press anywhere but in the editor (the knob's own included), or the focus
+// going elsewhere (the user turning to the host's window) sets the typed
+// value inside one gesture; Escape sets nothing. A click into the editor on
+// the way (to place the caret) keeps it open, though the window manager takes
+// the X focus from the plug-in's window for it: at once, with the press close
+// behind, or (a slower window manager, a loaded machine) a while before the
+// press arrives.
+TEST_F (HostedWindow, TypingAKnobsValueSetsItInOneGesture)
+{
+    const juce::Rectangle<int> gainKnob { 53, 124, 170, 170 }, ceilingKnob { 702, 366, 80, 80 };
+    enum Caret { allSelected, clickIntoEditor, focusAwayThenClickIntoEditor };
+    enum Finish { returnKey, escapeKey, clickElsewhere, clickOnTheKnob, focusElsewhere };
+    struct Case { const char* what; juce::Rectangle<int> knob; const char* id; Caret caret; const char* typed; Finish finish; const char* value; };
+    const Case cases[] = {
+        { "GAIN, Return", gainKnob, "gain", allSelected, "5.5", returnKey, "5.5 dB" },
+        { "CEILING, a click into the editor, Return", ceilingKnob, "ceiling", clickIntoEditor, "-2.5", returnKey, "-2.5 dBTP" },
+        { "GAIN, a click into the editor, a click elsewhere", gainKnob, "gain", clickIntoEditor, "-3", clickElsewhere, "-3.0 dB" },
+        { "CEILING, the focus away before a click into the editor, Return", ceilingKnob, "ceiling", focusAwayThenClickIntoEditor, "-1.5", returnKey, "-1.5 dBTP" },
+        { "CEILING, a click elsewhere", ceilingKnob, "ceiling", allSelected, "-0.5", clickElsewhere, "-0.5 dBTP" },
+        { "GAIN, a click on the knob beside the editor", gainKnob, "gain", allSelected, "7", clickOnTheKnob, "7.0 dB" },
+        { "GAIN, the focus to the host's window", gainKnob, "gain", allSelected, "12", focusElsewhere, "12.0 dB" },
+        { "CEILING, a click into the editor, Escape", ceilingKnob, "ceiling", clickIntoEditor, "-2", escapeKey, nullptr },
+    };
+
+    for (const auto& arrangement : hostFocusCases)
+    {
+        SCOPED_TRACE (arrangement.what);
+        hostKeepsFocus = arrangement.hostKeepsFocus;
+        loadHost();
+        openWindow (1.0f);
+        ParameterWatch watch (host->getInstance());
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            const auto before = host->getParameterText (c.id);
+            const auto centre = c.knob.toFloat().getCentre();
+            ASSERT_TRUE (xtest::doubleClickAt (onScreen (centre)));
+            pump (200);
+            ASSERT_TRUE (keysReachThePlugInAt (c.knob));
+            watch.clear();   // the two presses on the knob each make an empty gesture
+
+            if (c.caret != allSelected)
+            {
+                // The right end of the editor, which lies across the knob's centre.
+                const auto caret = onScreen ({ (float) c.knob.getRight() - 6.0f, centre.y });
+                if (c.caret == focusAwayThenClickIntoEditor)
+                {
+                    ASSERT_TRUE (xtest::moveTo (caret));
+                    ASSERT_TRUE (xtest::setInputFocus ((unsigned long) editor->getPeer()->getNativeHandle()));
+                    pump (300);
+                }
+                ASSERT_TRUE (xtest::clickAt (caret));
+                pump (200);
+                for (int i = 0; i < 6; ++i)
+                    ASSERT_TRUE (xtest::pressKey (XK_BackSpace));
+            }
+            ASSERT_TRUE (xtest::typeText (c.typed));
+
+            if (c.finish == clickElsewhere)
+                click (background);
+            else if (c.finish == clickOnTheKnob)
+                ASSERT_TRUE (xtest::clickAt (onScreen ({ centre.x, (float) c.knob.getY() + 20.0f })));
+            else if (c.finish == focusElsewhere)
+            {
+                ASSERT_TRUE (xtest::moveTo (editor->getScreenBounds().getBottomRight() + juce::Point<int> (40, 40)));
+                ASSERT_TRUE (xtest::setInputFocus ((unsigned long) editor->getPeer()->getNativeHandle()));
+            }
+            else
+                ASSERT_TRUE (xtest::pressKey (c.finish == returnKey ? XK_Return : XK_Escape));
+            pump (400);
+
+            if (c.value != nullptr)
+            {
+                EXPECT_TRUE (oneGestureAround (watch.eventsOf (c.id), c.value));
+                EXPECT_EQ (watch.getEvents().size(), 3) << watch.getEvents().joinIntoString (", ");
+            }
+            else
+            {
+                EXPECT_TRUE (watch.getEvents().isEmpty()) << watch.getEvents().joinIntoString (", ");
+                EXPECT_EQ (host->getParameterText (c.id), before);
+            }
+        }
+        editor.reset();
+        pump (50);
+    }
+}
 }

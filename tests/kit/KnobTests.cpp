@@ -419,14 +419,18 @@ TEST_F (KnobEditor, ReturnCommitsClampedAndEscapeCancels)
     }
 }
 
-TEST_F (KnobEditor, ClosingRemovesAtOnceDeletesLaterAndNotifiesAsynchronously)
+// A host records automation from gestures: the typed value reaches the
+// knob's listeners (a parameter attachment) inside a drag, as a drag's would.
+TEST_F (KnobEditor, ClosingRemovesAtOnceDeletesLaterAndNotifiesInsideADrag)
 {
-    struct Counter : juce::Slider::Listener
+    struct Recorder : juce::Slider::Listener
     {
-        void sliderValueChanged (juce::Slider*) override   { ++changes; }
-        int changes = 0;
-    } counter;
-    knob->addListener (&counter);
+        void sliderValueChanged (juce::Slider* s) override   { heard.add ("value " + juce::String (s->getValue())); }
+        void sliderDragStarted (juce::Slider*) override      { heard.add ("start"); }
+        void sliderDragEnded (juce::Slider*) override        { heard.add ("end"); }
+        juce::StringArray heard;
+    } recorder;
+    knob->addListener (&recorder);
 
     doubleClick();
     juce::Component::SafePointer<juce::TextEditor> shown (editor());
@@ -434,18 +438,21 @@ TEST_F (KnobEditor, ClosingRemovesAtOnceDeletesLaterAndNotifiesAsynchronously)
     knob->closeValueEditor (true);
 
     EXPECT_DOUBLE_EQ (knob->getValue(), 70.0);
+    EXPECT_EQ (recorder.heard, juce::StringArray ({ "start", "value 70", "end" }));
     ASSERT_NE (shown.getComponent(), nullptr) << "deleted only by the posted message";
     EXPECT_EQ (shown->getParentComponent(), nullptr) << "but removed from the parent at once";
-    EXPECT_EQ (counter.changes, 0) << "listeners hear of it asynchronously";
     EXPECT_FALSE (shown->onReturnKey || shown->onEscapeKey || shown->onFocusLost);
 
     pumpMessages();
     EXPECT_EQ (shown.getComponent(), nullptr);
-    EXPECT_EQ (counter.changes, 1);
+    EXPECT_EQ (recorder.heard.size(), 3);
 
     knob->closeValueEditor (true);   // closed already: nothing
-    EXPECT_EQ (counter.changes, 1);
-    knob->removeListener (&counter);
+    doubleClick();
+    knob->closeValueEditor (false);  // cancelled: nothing
+    pumpMessages();
+    EXPECT_EQ (recorder.heard.size(), 3);
+    knob->removeListener (&recorder);
 }
 
 TEST_F (KnobEditor, DestroyingTheKnobWithItsEditorOpenLeavesNothingBehind)
