@@ -3,6 +3,7 @@
 #include "theme/MenuKeyBlocker.h"
 #include "theme/QuillsongTheme.h"
 #include "theme/TextWidth.h"
+#include "widgets/MomentaryFocusLoss.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -310,12 +311,11 @@ PresetBar::PresetBar (PresetSource& sourceToUse)
     juce::Component::SafePointer<PresetBar> safeThis (this);
     nameEditor.onReturnKey = [safeThis] { if (safeThis != nullptr) safeThis->commitSave(); };
     nameEditor.onEscapeKey = [safeThis] { if (safeThis != nullptr) safeThis->cancelSave(); };
-    // A window manager that focuses the host's window on every click takes
-    // the focus from the plug-in's window and gives it back; a loss the
-    // editor has recovered from by the time it arrives is no loss.
+    // A click into the field while naming must not end it, though a window
+    // manager may take the window's focus away for it.
     nameEditor.onFocusLost = [safeThis]
     {
-        if (safeThis != nullptr && ! safeThis->nameEditor.hasKeyboardFocus (true))
+        if (safeThis != nullptr && ! isMomentaryFocusLoss (safeThis->nameEditor))
             safeThis->cancelSave();
     };
     addChildComponent (nameEditor);

@@ -1,6 +1,7 @@
 #include "widgets/QuillsongKnob.h"
 
 #include "theme/QuillsongTheme.h"
+#include "widgets/MomentaryFocusLoss.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,23 +32,6 @@ namespace
     juce::PathStrokeType arcStroke (float thickness)
     {
         return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
-    }
-
-    // A window manager that focuses the host's window on every click takes
-    // the X focus from the plug-in's window and gives it back once the press
-    // has arrived. The editor's (posted) focus loss then finds the editor
-    // focused again; or, when it runs before the press, no component focused
-    // and the pointer on the editor: a click into the editor, which must keep
-    // it open. A loss to another component, or with the pointer elsewhere,
-    // is a real one.
-    bool isMomentaryFocusLoss (juce::TextEditor& editor)
-    {
-        if (editor.hasKeyboardFocus (true))
-            return true;
-        if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
-            return false;
-        auto* underPointer = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
-        return underPointer != nullptr && (underPointer == &editor || editor.isParentOf (underPointer));
     }
 }
 
@@ -272,7 +256,7 @@ void QuillsongKnob::mouseDoubleClick (const juce::MouseEvent&)
     editor->onEscapeKey  = [safeThis] { if (safeThis != nullptr) safeThis->closeValueEditor (false); };
     editor->onFocusLost  = [safeThis, editor]
     {
-        if (safeThis != nullptr && ! isMomentaryFocusLoss (*editor))
+        if (safeThis != nullptr && ! quillsong::isMomentaryFocusLoss (*editor))
             safeThis->closeValueEditor (true);
     };
 }

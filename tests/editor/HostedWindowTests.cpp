@@ -416,8 +416,16 @@ TEST_F (HostedWindow, TypingANameSavesThePresetUnderIt)
         click (saveStamp);
         ASSERT_TRUE (keysReachThePlugInAt (saveStamp));
         ASSERT_TRUE (xtest::typeText (typedName.substring (0, 5)));
-        click ({ presetDisplay.getRight() - 12, presetDisplay.getY() + 8, 8, 16 });   // the end of the name field
-        ASSERT_TRUE (xtest::typeText (typedName.substring (5)));
+        const juce::Rectangle<int> fieldEnd { presetDisplay.getRight() - 12, presetDisplay.getY() + 8, 8, 16 };
+        click (fieldEnd);   // the window manager takes the focus with the press close behind
+        ASSERT_TRUE (xtest::typeText (typedName.substring (5, 6)));
+        // A slower window manager (or a loaded machine): the focus leaves the
+        // plug-in's window a while before the press arrives.
+        ASSERT_TRUE (xtest::moveTo (onScreen (fieldEnd.toFloat().getCentre())));
+        ASSERT_TRUE (xtest::setInputFocus ((unsigned long) editor->getPeer()->getNativeHandle()));
+        pump (300);
+        click (fieldEnd);
+        ASSERT_TRUE (xtest::typeText (typedName.substring (6)));
         ASSERT_TRUE (xtest::pressKey (XK_Return));
         pump (400);
         click (background);   // the pointer off the display, as before
