@@ -3,8 +3,8 @@
 // "rt_factor" is how many seconds of 48 kHz audio one core processes per
 // second, i.e. how many times faster than real time the loop runs.
 
-#include "dsp/LimiterChain.h"
-#include "dsp/LoudnessMeter.h"
+#include "LimiterChain.h"
+#include "LoudnessMeter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,7 +13,7 @@
 
 #include "MarvestaEditor.h"
 #include "MarvestaProcessor.h"
-#include "host/TestSignal.h"
+#include "TestSignal.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 // Run on its own for clean memory figures:
 //   marvesta_bench --benchmark_filter=Learn
 
-#include "host/TestSignal.h"
-#include "learn/GainLearner.h"
-#include "learn/LearnSearch.h"
+#include "TestSignal.h"
+#include "GainLearner.h"
+#include "LearnSearch.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "UiClock.h"
 
-#include "platform/Platform.h"
+#include "Platform.h"
 
 namespace marvesta::ui
 {

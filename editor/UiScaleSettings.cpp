@@ -1,6 +1,6 @@
 #include "UiScaleSettings.h"
 
-#include "platform/Platform.h"
+#include "Platform.h"
 
 #include <algorithm>
 #include <cmath>

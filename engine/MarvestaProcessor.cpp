@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "MarvestaEditor.h"
 #include "MarvestaParameters.h"
 #include "NumberText.h"
 #include "XmlSafety.h"
@@ -404,11 +403,6 @@ juce::AudioProcessorParameter* MarvestaProcessor::getBypassParameter() const
     return parameters.getParameter (marvesta::ids::bypass);
 }
 
-juce::AudioProcessorEditor* MarvestaProcessor::createEditor()
-{
-    return new MarvestaEditor (*this);
-}
-
 bool MarvestaProcessor::hasEditor() const { return true; }
 
 int MarvestaProcessor::getNumPrograms() { return 1; }
@@ -523,9 +517,4 @@ void MarvestaProcessor::handleAsyncUpdate()
     gain->beginChangeGesture();
     gain->setValueNotifyingHost (gain->convertTo0to1 (result.gainDb));
     gain->endChangeGesture();
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new MarvestaProcessor();
 }

@@ -5,10 +5,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "dsp/LimiterChain.h"
-#include "dsp/LoudnessMeter.h"
-#include "learn/GainLearner.h"
-#include "MvPresetManager.h"
+#include "LimiterChain.h"
+#include "LoudnessMeter.h"
+#include "GainLearner.h"
+#include "presets/MvPresetManager.h"
 
 // The plug-in's audio processor: one per plug-in instance, created by the
 // host's wrapper through createPluginFilter. Everything else hangs from it.
@@ -32,6 +32,9 @@ public:
     bool producesMidi() const override;
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
+    // The engine knows nothing of the window: createEditor is defined by the
+    // binary that carries one (the plug-in's composition root, plugin/), and
+    // a binary without a window links a definition that makes none.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 

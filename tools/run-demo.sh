@@ -11,14 +11,14 @@ bash "$root/tools/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --parallel "$jobs" --target MARVESTA_VST3 marvesta-host
 
-bundle="$build/MARVESTA_artefacts/Release/VST3/MARVESTA.vst3"
+bundle="$build/plugin/MARVESTA_artefacts/Release/VST3/MARVESTA.vst3"
 vst3_dir="$HOME/.vst3"
 mkdir -p "$vst3_dir"
 rm -rf "$vst3_dir/MARVESTA.vst3"
 cp -r "$bundle" "$vst3_dir/"
 echo "installed $vst3_dir/MARVESTA.vst3"
 
-host="$build/tools/marvesta-host"
+host="$build/tools/host/marvesta-host"
 installed="$vst3_dir/MARVESTA.vst3"
 "$host" info "$installed"
 "$host" latency "$installed" --rate 48000 --block 512

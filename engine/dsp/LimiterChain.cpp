@@ -1,8 +1,8 @@
-#include "dsp/LimiterChain.h"
+#include "LimiterChain.h"
 
-#include "dsp/Denormals.h"
-#include "dsp/FastMath.h"
-#include "dsp/WeightFilters.h"
+#include "Denormals.h"
+#include "FastMath.h"
+#include "WeightFilters.h"
 
 #include <algorithm>
 #include <cmath>

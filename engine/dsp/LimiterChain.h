@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/Biquad.h"
-#include "dsp/SlidingMinimum.h"
-#include "dsp/TruePeakDetector.h"
+#include "Biquad.h"
+#include "SlidingMinimum.h"
+#include "TruePeakDetector.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "dsp/LoudnessMeter.h"
+#include "LoudnessMeter.h"
 
-#include "dsp/Denormals.h"
+#include "Denormals.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "dsp/SlidingMinimum.h"
+#include "SlidingMinimum.h"
 
-#include "dsp/FastMath.h"
+#include "FastMath.h"
 
 #include <limits>
 

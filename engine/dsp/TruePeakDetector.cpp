@@ -1,4 +1,4 @@
-#include "dsp/TruePeakDetector.h"
+#include "TruePeakDetector.h"
 
 #include <algorithm>
 #include <cmath>

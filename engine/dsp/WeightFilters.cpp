@@ -1,4 +1,4 @@
-#include "dsp/WeightFilters.h"
+#include "WeightFilters.h"
 
 #include <cmath>
 #include <complex>

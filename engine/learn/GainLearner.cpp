@@ -1,7 +1,7 @@
-#include "learn/GainLearner.h"
+#include "GainLearner.h"
 
-#include "learn/LearnSearch.h"
-#include "platform/Platform.h"
+#include "LearnSearch.h"
+#include "Platform.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "learn/LearnEnvironment.h"
-#include "learn/LearnTypes.h"
+#include "LearnEnvironment.h"
+#include "LearnTypes.h"
 
 #include <juce_core/juce_core.h>
 

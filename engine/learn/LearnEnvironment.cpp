@@ -1,4 +1,4 @@
-#include "learn/LearnEnvironment.h"
+#include "LearnEnvironment.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "learn/LearnTypes.h"
+#include "LearnTypes.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "learn/LearnSearch.h"
+#include "LearnSearch.h"
 
-#include "learn/LearnSimulation.h"
+#include "LearnSimulation.h"
 
 #include <algorithm>
 #include <cmath>

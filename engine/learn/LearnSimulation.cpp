@@ -1,7 +1,7 @@
-#include "learn/LearnSimulation.h"
+#include "LearnSimulation.h"
 
-#include "dsp/LimiterChain.h"
-#include "dsp/LoudnessMeter.h"
+#include "LimiterChain.h"
+#include "LoudnessMeter.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 
 #include "FactoryPresets.h"
 #include "PresetFile.h"
-#include "platform/Platform.h"
+#include "Platform.h"
 
 namespace
 {

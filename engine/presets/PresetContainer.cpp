@@ -6,7 +6,7 @@
 #include <sodium.h>
 
 #include "PresetKeyTables.h"
-#include "platform/Platform.h"
+#include "Platform.h"
 
 namespace marvesta
 {

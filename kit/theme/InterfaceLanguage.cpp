@@ -1,6 +1,6 @@
 #include "theme/InterfaceLanguage.h"
 
-#include "platform/Platform.h"
+#include "Platform.h"
 
 namespace quillsong
 {

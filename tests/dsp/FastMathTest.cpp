@@ -1,6 +1,6 @@
 #include "TestSignals.h"
 
-#include "dsp/FastMath.h"
+#include "FastMath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ReferenceDsp.h"
 #include "TestSignals.h"
 
-#include "dsp/LimiterChain.h"
-#include "dsp/LoudnessMeter.h"
+#include "LimiterChain.h"
+#include "LoudnessMeter.h"
 
 #include <gtest/gtest.h>
 

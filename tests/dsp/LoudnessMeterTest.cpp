@@ -1,7 +1,7 @@
 #include "ReferenceDsp.h"
 #include "TestSignals.h"
 
-#include "dsp/LoudnessMeter.h"
+#include "LoudnessMeter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "TestSignals.h"
 
-#include "dsp/LimiterChain.h"
-#include "dsp/LoudnessMeter.h"
+#include "LimiterChain.h"
+#include "LoudnessMeter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ReferenceDsp.h"
 
-#include "dsp/WeightFilters.h"
+#include "WeightFilters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "TestSignals.h"
 
-#include "dsp/SlidingMinimum.h"
+#include "SlidingMinimum.h"
 
 #include <gtest/gtest.h>
 

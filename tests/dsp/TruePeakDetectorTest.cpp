@@ -1,7 +1,7 @@
 #include "ReferenceDsp.h"
 #include "TestSignals.h"
 
-#include "dsp/TruePeakDetector.h"
+#include "TruePeakDetector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TestSignals.h"
 
-#include "dsp/LimiterChain.h"
-#include "dsp/WeightFilters.h"
+#include "LimiterChain.h"
+#include "WeightFilters.h"
 
 #include <gtest/gtest.h>
 

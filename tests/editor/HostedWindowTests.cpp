@@ -7,11 +7,11 @@
 #include "DisplayTestSupport.h"
 #include "EditorTestSupport.h"
 
-#include "CurrentPresetStore.h"
+#include "presets/CurrentPresetStore.h"
 #include "UiScaleSettings.h"
-#include "host/ParameterWatch.h"
-#include "host/PluginHost.h"
-#include "host/TestSignal.h"
+#include "ParameterWatch.h"
+#include "PluginHost.h"
+#include "TestSignal.h"
 
 #include <X11/keysym.h>
 

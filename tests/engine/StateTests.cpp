@@ -5,7 +5,7 @@
 
 #include "MarvestaProcessor.h"
 #include "NumberText.h"
-#include "PresetFile.h"
+#include "presets/PresetFile.h"
 #include "ProcessorTestAccess.h"
 
 namespace

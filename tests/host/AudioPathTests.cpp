@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "host/LoudnessReport.h"
-#include "host/PluginHost.h"
-#include "learn/LearnSearch.h"
-#include "host/TestSignal.h"
+#include "LoudnessReport.h"
+#include "PluginHost.h"
+#include "LearnSearch.h"
+#include "TestSignal.h"
 
 namespace
 {

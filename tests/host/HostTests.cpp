@@ -3,8 +3,8 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
-#include "host/PluginHost.h"
-#include "host/TestSignal.h"
+#include "PluginHost.h"
+#include "TestSignal.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "LearnTestSupport.h"
 
-#include "learn/GainLearner.h"
+#include "GainLearner.h"
 
 #include <gtest/gtest.h>
 

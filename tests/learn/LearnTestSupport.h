@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/TestSignal.h"
-#include "learn/LearnTypes.h"
+#include "TestSignal.h"
+#include "LearnTypes.h"
 
 #include <cmath>
 #include <vector>

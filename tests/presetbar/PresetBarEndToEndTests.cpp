@@ -7,7 +7,7 @@
 #include "support/KitTestSupport.h"
 
 #include "MarvestaProcessor.h"
-#include "MvPresetManager.h"
+#include "presets/MvPresetManager.h"
 #include "presets/PresetBar.h"
 
 namespace

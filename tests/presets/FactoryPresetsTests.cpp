@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FactoryPresets.h"
+#include "presets/FactoryPresets.h"
 
 using marvesta::PresetValues;
 

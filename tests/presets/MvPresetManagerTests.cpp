@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "FactoryPresets.h"
+#include "presets/FactoryPresets.h"
 #include "MarvestaProcessor.h"
-#include "MvPresetManager.h"
+#include "presets/MvPresetManager.h"
 #include "PresetTestSupport.h"
 #include "ProcessorTestAccess.h"
 

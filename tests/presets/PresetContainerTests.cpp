@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "PresetContainer.h"
+#include "presets/PresetContainer.h"
 #include "PresetTestSupport.h"
 
 using namespace marvesta;

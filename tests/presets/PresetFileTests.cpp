@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "FactoryPresets.h"
+#include "presets/FactoryPresets.h"
 #include "MarvestaProcessor.h"
 #include "PresetTestSupport.h"
 #include "ProcessorTestAccess.h"

@@ -17,7 +17,7 @@
 #include <random>
 #include <thread>
 
-#include "FactoryPresets.h"
+#include "presets/FactoryPresets.h"
 #include "MarvestaProcessor.h"
 #include "PresetTestSupport.h"
 #include "ProcessorTestAccess.h"

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include "PresetContainer.h"
-#include "PresetFile.h"
-#include "platform/Platform.h"
+#include "presets/PresetContainer.h"
+#include "presets/PresetFile.h"
+#include "Platform.h"
 
 // A fresh, empty folder in the system's temporary folder that HOME points at
 // for the life of the object, so that nothing a test does reaches a real

@@ -1,6 +1,6 @@
-#include "host/LoudnessReport.h"
+#include "LoudnessReport.h"
 
-#include "dsp/LoudnessMeter.h"
+#include "LoudnessMeter.h"
 
 LoudnessReport LoudnessReport::measure (const juce::AudioBuffer<float>& audio, double sampleRate)
 {

@@ -1,6 +1,6 @@
-#include "host/ParameterWatch.h"
+#include "ParameterWatch.h"
 
-#include "host/PluginHost.h"
+#include "PluginHost.h"
 
 ParameterWatch::ParameterWatch (juce::AudioPluginInstance& i, std::function<void (const juce::String&)> callback)
     : instance (i), onEvent (std::move (callback))

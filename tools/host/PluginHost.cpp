@@ -1,4 +1,4 @@
-#include "host/PluginHost.h"
+#include "PluginHost.h"
 
 namespace
 {

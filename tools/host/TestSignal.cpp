@@ -1,4 +1,4 @@
-#include "host/TestSignal.h"
+#include "TestSignal.h"
 
 #include <cmath>
 

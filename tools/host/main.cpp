@@ -1,12 +1,12 @@
 // marvesta-host: a command-line VST3 host for trying and testing the plug-in.
 #include <iostream>
 
-#include "host/LoudnessReport.h"
-#include "host/ParameterWatch.h"
-#include "learn/LearnSearch.h"
-#include "host/PluginHost.h"
-#include "host/TestSignal.h"
-#include "host/WavFile.h"
+#include "LoudnessReport.h"
+#include "ParameterWatch.h"
+#include "LearnSearch.h"
+#include "PluginHost.h"
+#include "TestSignal.h"
+#include "WavFile.h"
 
 namespace
 {
