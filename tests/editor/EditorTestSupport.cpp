@@ -17,88 +17,6 @@ FakeUiClock::~FakeUiClock()
     marvesta::ui::getUiClock() = previous;
 }
 
-TemporaryHome::TemporaryHome()
-{
-    previousHome = juce::String::fromUTF8 (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "");
-    home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-}
-
-TemporaryHome::~TemporaryHome()
-{
-    setenv ("HOME", previousHome.toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", (previousHome + "/.config").toRawUTF8(), 1);
-    home.deleteRecursively();
-}
-
-juce::File TemporaryHome::settingsFile() const
-{
-    return home.getChildFile (".config").getChildFile ("Marvesta").getChildFile ("ui.settings");
-}
-
-namespace
-{
-    // The component owns its cached image; this one only notes the areas.
-    struct RepaintSink : public juce::CachedComponentImage
-    {
-        RepaintSink (juce::Component& c, std::vector<juce::Rectangle<int>>& a) : component (c), areas (a) {}
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { areas.push_back (component.getLocalBounds()); return false; }
-        bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return false; }
-        void releaseResources() override {}
-
-        juce::Component& component;
-        std::vector<juce::Rectangle<int>>& areas;
-    };
-}
-
-RepaintRecorder::RepaintRecorder (juce::Component& c) : component (c)
-{
-    component.setCachedComponentImage (new RepaintSink (component, areas));
-    areas.clear();
-}
-
-RepaintRecorder::~RepaintRecorder()
-{
-    component.setCachedComponentImage (nullptr);
-}
-
-GestureLog::GestureLog (MarvestaProcessor& p) : processor (p)
-{
-    for (auto* parameter : processor.getParameters())
-        parameter->addListener (this);
-}
-
-GestureLog::~GestureLog()
-{
-    for (auto* parameter : processor.getParameters())
-        parameter->removeListener (this);
-}
-
-namespace
-{
-    juce::String idOf (MarvestaProcessor& p, int index)
-    {
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[index]))
-            return ranged->getParameterID();
-        return juce::String (index);
-    }
-}
-
-void GestureLog::parameterValueChanged (int index, float newValue)
-{
-    auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
-    const auto real = ranged != nullptr ? ranged->convertFrom0to1 (newValue) : newValue;
-    events.add ("value " + idOf (processor, index) + " " + juce::String (real, 1));
-}
-
-void GestureLog::parameterGestureChanged (int index, bool starting)
-{
-    events.add ((starting ? "begin " : "end ") + idOf (processor, index));
-}
-
 void playMusic (MarvestaProcessor& p, double seconds, float levelDb)
 {
     constexpr double rate = 48000.0;
@@ -177,12 +95,6 @@ int countPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::
             if (colourNear (image.getPixelAt (x, y), colour, tolerance))
                 ++count;
     return count;
-}
-
-bool haveDisplay()
-{
-    const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != '\0';
 }
 
 juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<float> position)

@@ -14,10 +14,10 @@ using xtest::pump;
 
 struct EditorWindow : public ::testing::Test
 {
-    edtest::TemporaryHome home;
+    testsupport::TemporaryHome home;
     MarvestaProcessor processor;
 
-    void SetUp() override { EDTEST_REQUIRE_DISPLAY(); }
+    void SetUp() override { MARVESTA_REQUIRE_DISPLAY(); }
 
     std::unique_ptr<MarvestaEditor> open()
     {

@@ -23,7 +23,7 @@ using xtest::pump;
 
 struct HostedWindow : public ::testing::Test
 {
-    edtest::TemporaryHome home;
+    testsupport::TemporaryHome home;
     std::unique_ptr<PluginHost> host;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     float scale = 1.0f;
@@ -36,7 +36,7 @@ struct HostedWindow : public ::testing::Test
 
     void SetUp() override
     {
-        EDTEST_REQUIRE_DISPLAY();
+        MARVESTA_REQUIRE_DISPLAY();
         loadHost();
     }
 
@@ -51,7 +51,7 @@ struct HostedWindow : public ::testing::Test
     // Every preset file in the test's home, wherever the plug-in keeps them.
     juce::Array<juce::File> userPresetFiles() const
     {
-        return home.home.findChildFiles (juce::File::findFiles, true, "*.mrvspreset");
+        return home.getFolder().findChildFiles (juce::File::findFiles, true, "*.mrvspreset");
     }
 
     // The path of the current user preset, as the plug-in's own state block

@@ -147,7 +147,7 @@ TEST_F (MeterFixture, HoldSurvivesTheWrapOfTheMillisecondCount)
 
 TEST_F (MeterFixture, RepaintsOnlyWhenSomethingCanHaveChanged)
 {
-    edtest::RepaintRecorder repaints (loudness);
+    testsupport::RepaintRecorder repaints (loudness);
 
     loudness.setLevel (-inf);
     loudness.setLevel (-inf);

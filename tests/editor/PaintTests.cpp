@@ -19,7 +19,7 @@ const juce::Colour meterAreaColour { 0xff0a0f14 };
 struct PaintFixture : public ::testing::Test
 {
     edtest::FakeUiClock clock;
-    edtest::TemporaryHome home;
+    testsupport::TemporaryHome home;
     MarvestaProcessor processor;
     std::unique_ptr<MarvestaPanel> panel;
 

@@ -309,7 +309,7 @@ TEST_F (PanelFixture, SteadyRefreshRepaintsTheMeterAreaAndNothingElse)
 {
     panel->setVisible (true);
     panel->refreshFromProcessor();
-    edtest::RepaintRecorder repaints (*panel);
+    testsupport::RepaintRecorder repaints (*panel);
     panel->timerCallback();
 
     const juce::Rectangle<int> meterArea (274, 90, 412, 496);
@@ -392,11 +392,11 @@ TEST_F (PanelFixture, CapturingLineCountsSecondsFromTheFirstCapturingRefresh)
 //==============================================================================
 struct Callbacks : public PanelFixture
 {
-    std::unique_ptr<edtest::GestureLog> log;
+    std::unique_ptr<testsupport::GestureLog> log;
     void SetUp() override
     {
         PanelFixture::SetUp();
-        log = std::make_unique<edtest::GestureLog> (processor);
+        log = std::make_unique<testsupport::GestureLog> (processor);
     }
     void TearDown() override { log.reset(); }
 };
@@ -612,7 +612,7 @@ TEST_F (HoverHelpOnPanel, MovingControlToControlSkipsTheDefaultAndLeavingResets)
     seen.add (key());
     EXPECT_EQ (seen, (juce::StringArray { "gain", "learn" }));
 
-    edtest::RepaintRecorder repaints (panel->infoBar);
+    testsupport::RepaintRecorder repaints (panel->infoBar);
     panel->infoBar.setVisible (true);
     move (panel->btnLearn, { 120, 370 });   // resting on the same control
     EXPECT_TRUE (repaints.areas.empty());

@@ -18,7 +18,7 @@ using edtest::pixel;
 struct WindowPictures : public ::testing::Test
 {
     edtest::FakeUiClock clock;
-    edtest::TemporaryHome home;
+    testsupport::TemporaryHome home;
     MarvestaProcessor processor;
 
     void publish (LearnStatus status, LearnResult result)

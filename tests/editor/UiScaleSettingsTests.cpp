@@ -45,7 +45,7 @@ TEST (UiScaleSettings, ScreenFitNeverAboveOne)
 
 struct SettingsFile : public ::testing::Test
 {
-    edtest::TemporaryHome home;
+    testsupport::TemporaryHome home;
 
     void write (const juce::String& text)
     {

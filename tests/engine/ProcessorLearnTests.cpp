@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "GestureLog.h"
 #include "MarvestaProcessor.h"
 #include "ProcessorTestAccess.h"
 
@@ -33,21 +34,13 @@ LearnStatus waitForOutcome (MarvestaProcessor& p)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     return p.getLearner().state.load();
 }
-
-struct GestureRecorder : juce::AudioProcessorParameter::Listener
-{
-    juce::StringArray events;
-    void parameterValueChanged (int, float value) override { events.add ("value " + juce::String (value, 4)); }
-    void parameterGestureChanged (int, bool starting) override { events.add (starting ? "begin" : "end"); }
-};
 }
 
 TEST (ProcessorLearn, TransportStopAfterPlayingHandsOffExactlyOnce)
 {
     MarvestaProcessor p;
     MarvestaProcessorInspector inspect (p);
-    GestureRecorder recorder;
-    p.parameters.getParameter ("gain")->addListener (&recorder);
+    testsupport::GestureLog recorder (p, { "gain" });
     TestPlayHead head;
     p.setPlayHead (&head);
     prepare (p, 48000.0, 480);
@@ -83,11 +76,10 @@ TEST (ProcessorLearn, TransportStopAfterPlayingHandsOffExactlyOnce)
 
     // One analysis, so one learned GAIN in one gesture.
     EXPECT_EQ (recorder.events.size(), 3) << recorder.events.joinIntoString (", ");
-    EXPECT_EQ (recorder.events[0], "begin");
-    EXPECT_EQ (recorder.events[recorder.events.size() - 1], "end");
+    EXPECT_EQ (recorder.events[0], "begin gain");
+    EXPECT_EQ (recorder.events[recorder.events.size() - 1], "end gain");
     EXPECT_FLOAT_EQ (rawParameter (p, "gain"), p.getLearner().readLearnResult().gainDb);
     EXPECT_NE (rawParameter (p, "gain"), 0.0f);
-    p.parameters.getParameter ("gain")->removeListener (&recorder);
     p.setPlayHead (nullptr);
 }
 
@@ -132,8 +124,7 @@ TEST (ProcessorLearn, PressingTwiceWithNothingCapturedGivesNoSignalAndKeepsGain)
 TEST (ProcessorLearn, LearnedGainIsWrittenInOneGestureWithTheSettingsOfTheEnd)
 {
     MarvestaProcessor p;
-    GestureRecorder recorder;
-    p.parameters.getParameter ("gain")->addListener (&recorder);
+    testsupport::GestureLog recorder (p, { "gain" });
     setParameter (p, "mode", 0.0f); // MIX when the capture starts ...
     prepare (p, 48000.0, 480);
 
@@ -149,10 +140,9 @@ TEST (ProcessorLearn, LearnedGainIsWrittenInOneGestureWithTheSettingsOfTheEnd)
     EXPECT_NEAR (result.integratedLufs, -12.0, 0.1);
     EXPECT_FLOAT_EQ (rawParameter (p, "gain"), result.gainDb);
     ASSERT_EQ (recorder.events.size(), 3) << recorder.events.joinIntoString (", ");
-    EXPECT_EQ (recorder.events[0], "begin");
-    EXPECT_TRUE (recorder.events[1].startsWith ("value"));
-    EXPECT_EQ (recorder.events[2], "end");
-    p.parameters.getParameter ("gain")->removeListener (&recorder);
+    EXPECT_EQ (recorder.events[0], "begin gain");
+    EXPECT_TRUE (recorder.events[1].startsWith ("value gain "));
+    EXPECT_EQ (recorder.events[2], "end gain");
 }
 
 TEST (ProcessorLearn, DestroyingTheProcessorDuringAnAnalysisWaitsForIt)

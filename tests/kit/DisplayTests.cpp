@@ -2,7 +2,7 @@
 // through a window's peer, keyboard focus and the desktop's global mouse
 // listeners. They skip when DISPLAY is not set; CTest runs them one at a
 // time, since windows on one display take the focus from each other.
-#include "support/KitTestSupport.h"
+#include "KitTestSupport.h"
 
 #include "theme/QuillsongLookAndFeel.h"
 #include "widgets/HeaderLink.h"
@@ -31,7 +31,7 @@ struct KnobEditorDisplay : public ::testing::Test
 
     void SetUp() override
     {
-        KITTEST_REQUIRE_DISPLAY();
+        MARVESTA_REQUIRE_DISPLAY();
         window = std::make_unique<TestWindow> (300, 200);
         ASSERT_TRUE (window->isReady());
         knob = std::make_unique<QuillsongKnob> (0, 0);
@@ -117,7 +117,7 @@ TEST_F (KnobEditorDisplay, LosingTheFocusCommits)
 // The focused look needs real keyboard focus.
 TEST (ComboBoxDisplay, FocusedClosedComboBoxUsesTheFocusColours)
 {
-    KITTEST_REQUIRE_DISPLAY();
+    MARVESTA_REQUIRE_DISPLAY();
     DebianFontsInSlots fonts;
     QuillsongLookAndFeel lf;
     RecordingContext recorder;
@@ -149,7 +149,7 @@ TEST (ComboBoxDisplay, FocusedClosedComboBoxUsesTheFocusColours)
 // With a display: the mouse events as JUCE delivers them.
 TEST (HeaderLinkDisplay, OnlyAClickOnTheLinkOpensIt)
 {
-    KITTEST_REQUIRE_DISPLAY();
+    MARVESTA_REQUIRE_DISPLAY();
     TestWindow window (200, 80);
     ASSERT_TRUE (window.isReady());
 

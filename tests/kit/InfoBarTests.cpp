@@ -1,4 +1,4 @@
-#include "support/KitTestSupport.h"
+#include "KitTestSupport.h"
 
 #include "widgets/InfoBar.h"
 

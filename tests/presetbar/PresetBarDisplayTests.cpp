@@ -3,7 +3,7 @@
 #include "MockPresetSource.h"
 #include "PresetBarTestSupport.h"
 
-#include "support/KitTestSupport.h"
+#include "KitTestSupport.h"
 
 #include "presets/PresetBar.h"
 
@@ -31,7 +31,7 @@ struct PresetBarDisplay : public ::testing::Test
 
     void SetUp() override
     {
-        KITTEST_REQUIRE_DISPLAY();
+        MARVESTA_REQUIRE_DISPLAY();
         window = std::make_unique<TestWindow> (600, 120);
         ASSERT_TRUE (window->isReady());
         bar = std::make_unique<PresetBar> (source);

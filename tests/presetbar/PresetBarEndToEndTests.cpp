@@ -2,9 +2,9 @@
 // goes through the bar as a user would take it, and the files land in the
 // user preset folder of a throw-away home folder.
 #include "PresetBarTestSupport.h"
-#include "PresetTestSupport.h"
+#include "TemporaryHome.h"
 
-#include "support/KitTestSupport.h"
+#include "KitTestSupport.h"
 
 #include "MarvestaProcessor.h"
 #include "presets/MvPresetManager.h"
@@ -17,7 +17,7 @@ using quillsong::PresetBar;
 
 struct PresetBarEndToEnd : ::testing::Test
 {
-    ScopedTestHome home;   // first: the manager scans the user folder as it is built
+    testsupport::TemporaryHome home;   // first: the manager scans the user folder as it is built
     kittest::DebianFontsInSlots fonts;
     std::unique_ptr<MarvestaProcessor> processor;
     std::unique_ptr<PresetBar> bar;

@@ -69,26 +69,6 @@ namespace presetbartest
         return lines;
     }
 
-    // Counts the repaints of a component that has no window: JUCE tells a
-    // component's cached image about every repaint.
-    struct RepaintCounter : juce::CachedComponentImage
-    {
-        int count = 0;
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override                              { ++count; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override     { ++count; return true; }
-        void releaseResources() override {}
-    };
-
-    // Installs a counter on the component, which owns it from then on.
-    inline RepaintCounter* countRepaints (juce::Component& component)
-    {
-        auto* counter = new RepaintCounter();
-        component.setCachedComponentImage (counter);
-        counter->count = 0;   // installing it repainted once
-        return counter;
-    }
-
     // What the bar asked of its file chooser, and the way to answer.
     struct ChooserLaunch
     {

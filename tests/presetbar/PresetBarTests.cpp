@@ -4,7 +4,8 @@
 #include "MockPresetSource.h"
 #include "PresetBarTestSupport.h"
 
-#include "support/KitTestSupport.h"
+#include "KitTestSupport.h"
+#include "RepaintRecorder.h"
 
 #include "presets/PresetBar.h"
 #include "theme/QuillsongTheme.h"
@@ -107,7 +108,7 @@ TEST_F (PresetBarTest, RefreshSetsDeleteAndAsksOnlyWhatItNeeds)
     };
     source.addUserPresets (1);
     make();
-    auto* repaints = countRepaints (bar->lcd);
+    testsupport::RepaintRecorder repaints (bar->lcd);
 
     for (const auto& c : cases)
     {
@@ -116,13 +117,13 @@ TEST_F (PresetBarTest, RefreshSetsDeleteAndAsksOnlyWhatItNeeds)
         source.current = c.current;
         bar->deleteButton.setEnabled (! c.deleteEnabled);
         source.calls.clear();
-        const int before = repaints->count;
+        const int before = repaints.count();
 
         bar->refresh();
 
         EXPECT_EQ (bar->deleteButton.isEnabled(), c.deleteEnabled);
         EXPECT_EQ (source.calls, c.calls);
-        EXPECT_EQ (repaints->count, before + 1) << "refresh repaints the display";
+        EXPECT_EQ (repaints.count(), before + 1) << "refresh repaints the display";
     }
 }
 
@@ -156,27 +157,27 @@ TEST_F (PresetBarTest, OnePaintAndOnePollAskTheSourceInOrder)
 TEST_F (PresetBarTest, PollRepaintsTheDisplayOnlyWhenAMarkChanges)
 {
     make();
-    auto* repaints = countRepaints (bar->lcd);
+    testsupport::RepaintRecorder repaints (bar->lcd);
 
     bar->timerCallback();
-    EXPECT_EQ (repaints->count, 0) << "unchanged source";
+    EXPECT_EQ (repaints.count(), 0) << "unchanged source";
 
     source.modified = true;
     bar->timerCallback();
-    EXPECT_EQ (repaints->count, 1);
+    EXPECT_EQ (repaints.count(), 1);
     EXPECT_TRUE (bar->lastModified);
     bar->timerCallback();
-    EXPECT_EQ (repaints->count, 1);
+    EXPECT_EQ (repaints.count(), 1);
 
     source.pro = true;
     bar->timerCallback();
-    EXPECT_EQ (repaints->count, 2);
+    EXPECT_EQ (repaints.count(), 2);
     EXPECT_TRUE (bar->lastPro);
 
     source.modified = false;
     source.pro = false;
     bar->timerCallback();
-    EXPECT_EQ (repaints->count, 3) << "both changing at once repaints once";
+    EXPECT_EQ (repaints.count(), 3) << "both changing at once repaints once";
 }
 
 //==============================================================================
@@ -283,17 +284,17 @@ TEST_F (PresetBarTest, DisplayDrawsItsFrameBadgeBoxAndDivider)
     EXPECT_TRUE (boundsNear (border->bounds, { 0, 0, 161, 32 }, 0.6f));
 
     // Hovering brightens the border, and repaints.
-    auto* repaints = countRepaints (bar->lcd);
+    testsupport::RepaintRecorder repaints (bar->lcd);
     bar->lcd.mouseEnter (mouseEvent (bar->lcd, { 5, 5 }, { 5, 5 }, false));
     EXPECT_TRUE (bar->lcd.hovered);
-    EXPECT_EQ (repaints->count, 1);
+    EXPECT_EQ (repaints.count(), 1);
     context = paintDisplay();
     EXPECT_EQ (context.withColour (accent.withAlpha (0.95f)).size(), 1u);
     EXPECT_TRUE (context.withColour (accent.withAlpha (0.65f)).empty());
 
     bar->lcd.mouseExit (mouseEvent (bar->lcd, { 500, 5 }, { 5, 5 }, false));
     EXPECT_FALSE (bar->lcd.hovered);
-    EXPECT_EQ (repaints->count, 2);
+    EXPECT_EQ (repaints.count(), 2);
 }
 
 TEST_F (PresetBarTest, ANarrowDisplayShrinksTheBadgeBoxAndDropsTheName)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/FactoryPresets.h"
+#include "GestureLog.h"
 #include "MarvestaProcessor.h"
 #include "presets/MvPresetManager.h"
 #include "PresetTestSupport.h"
@@ -12,46 +13,6 @@ using ::testing::ElementsAre;
 
 namespace
 {
-// Records the change gestures and value changes of every parameter of a
-// processor, as "begin id", "value id" and "end id".
-struct GestureRecorder : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureRecorder (MarvestaProcessor& p) : processor (p)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener (this);
-    }
-    ~GestureRecorder() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener (this);
-    }
-
-    void parameterValueChanged (int index, float) override { events.push_back ("value " + idOf (index)); }
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        events.push_back ((starting ? "begin " : "end ") + idOf (index));
-    }
-
-    std::string idOf (int index) const
-    {
-        auto* p = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
-        return p != nullptr ? p->getParameterID().toStdString() : "?";
-    }
-
-    static std::vector<std::string> gesturesFor (std::initializer_list<const char*> ids)
-    {
-        std::vector<std::string> expected;
-        for (const auto* id : ids)
-            for (const auto* step : { "begin ", "value ", "end " })
-                expected.push_back (std::string (step) + id);
-        return expected;
-    }
-
-    MarvestaProcessor& processor;
-    std::vector<std::string> events;
-};
-
 struct PresetManagerTest : ::testing::Test
 {
     void SetUp() override { makeProcessor(); }
@@ -88,7 +49,7 @@ struct PresetManagerTest : ::testing::Test
         return block;
     }
 
-    ScopedTestHome home;
+    testsupport::TemporaryHome home;
     std::unique_ptr<MarvestaProcessor> processor;
     int callbacks = 0;
 };
@@ -184,9 +145,9 @@ TEST_F (PresetManagerTest, LoadingAFactoryPresetSetsTheSixValuesEachInItsOwnGest
     set ("bypass", 1.0f);
     set ("targetLufs", -8.0f);
 
-    GestureRecorder recorder (*processor);
+    testsupport::GestureLog recorder (*processor);
     manager().loadPreset (5); // "Mix Bus 2 dB": MIX, its AMOUNT, and TARGET back at its default
-    EXPECT_EQ (recorder.events, GestureRecorder::gesturesFor ({ "mode", "targetLufs", "targetGr", "ceiling", "weight", "release" }));
+    EXPECT_EQ (recorder.steps(), testsupport::GestureLog::gesturesFor ({ "mode", "targetLufs", "targetGr", "ceiling", "weight", "release" }));
 
     EXPECT_EQ (raw ("mode"), 0.0f);
     EXPECT_EQ (raw ("targetGr"), 2.0f);
@@ -224,9 +185,9 @@ TEST_F (PresetManagerTest, AUserFileWithOnlyCeilingAppliesAndComparesOnlyCeiling
     makeProcessor();
     set ("weight", 12.0f);
 
-    GestureRecorder recorder (*processor);
+    testsupport::GestureLog recorder (*processor);
     manager().loadPreset (9);
-    EXPECT_EQ (recorder.events, GestureRecorder::gesturesFor ({ "ceiling" }));
+    EXPECT_EQ (recorder.steps(), testsupport::GestureLog::gesturesFor ({ "ceiling" }));
     EXPECT_EQ (raw ("ceiling"), -2.5f);
     EXPECT_EQ (raw ("weight"), 12.0f);
     EXPECT_EQ (manager().getCurrentPresetName(), "ceiling only");
@@ -357,9 +318,9 @@ TEST_F (PresetManagerTest, ImportAppliesTheFileAndLeavesNoPresetCurrent)
 
     manager().loadPreset (2);
     callbacks = 0;
-    GestureRecorder recorder (*processor);
+    testsupport::GestureLog recorder (*processor);
     ASSERT_TRUE (manager().importPresetFromFile (elsewhere));
-    EXPECT_EQ (recorder.events, GestureRecorder::gesturesFor ({ "mode", "targetLufs", "targetGr", "ceiling", "weight", "release" }));
+    EXPECT_EQ (recorder.steps(), testsupport::GestureLog::gesturesFor ({ "mode", "targetLufs", "targetGr", "ceiling", "weight", "release" }));
     EXPECT_EQ (raw ("release"), 77.0f);
     EXPECT_EQ (raw ("mode"), 0.0f);
     EXPECT_EQ (manager().getCurrentPresetIndex(), -1);

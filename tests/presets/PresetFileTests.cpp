@@ -31,7 +31,7 @@ struct PresetFileTest : ::testing::Test
 {
     juce::File fileNamed (const juce::String& name) const { return home.getFolder().getChildFile (name); }
 
-    ScopedTestHome home;
+    testsupport::TemporaryHome home;
     MarvestaProcessor processor;
 };
 }

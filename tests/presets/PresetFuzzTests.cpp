@@ -202,7 +202,7 @@ struct PresetFuzzTest : ::testing::Test
     }
 
     std::unique_ptr<ScopedRandomSource> nonces;
-    ScopedTestHome home;
+    testsupport::TemporaryHome home;
     MarvestaProcessor processor;
     std::vector<juce::String> seedTexts;
     std::vector<PresetBytes> seedPayloads, seedFiles;

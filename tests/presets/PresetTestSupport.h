@@ -1,9 +1,6 @@
 #pragma once
 
-#include <cstdlib>
-#include <string>
-
-#include <unistd.h>
+#include <cstring>
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -11,62 +8,7 @@
 #include "presets/PresetContainer.h"
 #include "presets/PresetFile.h"
 #include "Platform.h"
-
-// A fresh, empty folder in the system's temporary folder that HOME points at
-// for the life of the object, so that nothing a test does reaches a real
-// user folder or another test's folder. CTest starts many test processes at
-// once, so the name carries the process ID and a random number.
-class ScopedTestHome
-{
-public:
-    ScopedTestHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("marvesta-presets-test-" + juce::String (getpid()) + "-"
-                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
-                                                "", false))
-    {
-        folder.createDirectory();
-        saveVariable ("HOME", oldHome, hadHome);
-        saveVariable ("XDG_CONFIG_HOME", oldConfig, hadConfig);
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedTestHome()
-    {
-        restoreVariable ("HOME", oldHome, hadHome);
-        restoreVariable ("XDG_CONFIG_HOME", oldConfig, hadConfig);
-        folder.deleteRecursively();
-    }
-
-    const juce::File& getFolder() const noexcept { return folder; }
-
-    // Where the preset manager keeps user presets under this HOME.
-    juce::File presetFolder() const
-    {
-        return folder.getChildFile (".config/Quillsong/MARVESTA/Presets");
-    }
-
-private:
-    static void saveVariable (const char* name, std::string& value, bool& had)
-    {
-        const char* current = std::getenv (name);
-        had = current != nullptr;
-        value = had ? current : "";
-    }
-
-    static void restoreVariable (const char* name, const std::string& value, bool had)
-    {
-        if (had)
-            setenv (name, value.c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-    juce::File folder;
-    std::string oldHome, oldConfig;
-    bool hadHome = false, hadConfig = false;
-};
+#include "TemporaryHome.h"
 
 // Replaces the system random generator for the life of the object.
 struct ScopedRandomSource

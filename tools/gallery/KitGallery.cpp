@@ -629,6 +629,9 @@ int main (int argc, char** argv)
             }
         }
     }
+    // A widget deletes what it closes (the knob's open value editor) from
+    // the message loop: let that run before JUCE shuts down.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     QuillsongTheme::regularTypeface() = nullptr;
     QuillsongTheme::boldTypeface() = nullptr;
     QuillsongTheme::monoTypeface() = nullptr;

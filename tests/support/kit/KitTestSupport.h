@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordingContext.h"
+#include "RequireDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,16 +47,10 @@ namespace kittest
     // Runs the message loop for a while: posted messages, async updates.
     void pumpMessages (int milliseconds = 30);
 
-    // True when an X display is available; tests that need one skip otherwise.
-    bool haveDisplay();
-
     // A mouse event as JUCE builds one for a component.
     juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position,
                                  juce::Point<float> downPosition, bool dragged, int clicks = 1);
 }
-
-#define KITTEST_REQUIRE_DISPLAY() \
-    do { if (! kittest::haveDisplay()) GTEST_SKIP() << "needs an X display (DISPLAY is not set)"; } while (false)
 
 namespace kittest
 {

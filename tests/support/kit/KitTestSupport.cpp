@@ -114,12 +114,6 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-bool haveDisplay()
-{
-    const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
-
 juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position,
                              juce::Point<float> downPosition, bool dragged, int clicks)
 {

@@ -5,7 +5,7 @@
 // Counts heap allocations and blocking calls made by the current thread while
 // a ScopedAudioThreadWatch is alive. The counting hooks replace the global
 // operator new and wrap the C allocation and locking functions at link time
-// (see the test target's link options), so that JUCE's own buffers and locks
+// (the link options of this library), so that JUCE's own buffers and locks
 // are seen as well as ours.
 namespace audiothread
 {

@@ -1,0 +1,12 @@
+#include "RequireDisplay.h"
+
+#include <cstdlib>
+
+namespace testsupport
+{
+bool haveDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+}
