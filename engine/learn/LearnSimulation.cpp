@@ -51,7 +51,7 @@ LearnMeasurement simulate (const float* left, const float* right, int count, dou
     chain->prepare (sampleRate);
     chain->setParameters (gainDb, settings.ceiling, settings.weight, settings.release);
     chain->reset(); // starts cleared, with the input gain already at gainDb
-    const std::int64_t latency = (std::int64_t) chain->lookahead + 10;
+    const std::int64_t latency = chain->getLatency();
 
     auto meter = std::make_unique<LoudnessMeter>();
     meter->prepare (sampleRate);
@@ -104,7 +104,7 @@ LearnMeasurement simulate (const float* left, const float* right, int count, dou
     }
 
     LearnMeasurement result;
-    const double integrated = (double) meter->integratedLufs.load (std::memory_order_relaxed);
+    const double integrated = (double) meter->readouts().integratedLufs;
     result.integratedLufs = std::isfinite (integrated) ? integrated : noLoudness;
 
     if (activeSamples > 0)

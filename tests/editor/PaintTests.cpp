@@ -36,16 +36,6 @@ struct PaintFixture : public ::testing::Test
         panel->paint (g);
         return image;
     }
-
-    void publish (LearnStatus status, LearnResult result)
-    {
-        auto& learner = processor.getLearner();
-        {
-            const juce::SpinLock::ScopedLockType lock (learner.resultLock);
-            learner.result = result;
-        }
-        learner.state = status;
-    }
 };
 
 TEST_F (PaintFixture, BackgroundMeterAreaAndItsOutline)

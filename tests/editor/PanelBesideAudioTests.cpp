@@ -83,6 +83,6 @@ TEST (PanelBesideAudio, RefreshReadsTheReadoutsWhileBlocksAreProcessed)
     EXPECT_GT (deepest, 1.0f) << "the refreshes saw the limiter reduce";
     panel.timerCallback();
     EXPECT_FLOAT_EQ (panel.grDb, processor.getGainReductionDb());
-    EXPECT_FLOAT_EQ (panel.meterOut.getLevel(), processor.getOutputMeter().momentaryLufs.load());
+    EXPECT_FLOAT_EQ (panel.meterOut.getLevel(), processor.getOutputMeter().readouts().momentaryLufs);
     EXPECT_TRUE (std::isfinite (panel.meterOut.getLevel())) << "the meters measured the blocks";
 }

@@ -35,14 +35,12 @@ struct PanelFixture : public ::testing::Test
         return nullptr;
     }
 
+    // Shows a LEARN outcome as if an analysis had published it; the state
+    // word takes the given state.
     void publish (LearnStatus status, LearnResult result)
     {
-        auto& learner = processor.getLearner();
-        {
-            const juce::SpinLock::ScopedLockType lock (learner.resultLock);
-            learner.result = result;
-        }
-        learner.state = status;
+        result.status = status;
+        processor.getLearner().publishResultForTests (result);
     }
 };
 
@@ -290,16 +288,16 @@ TEST_F (PanelFixture, RefreshCopiesMetersAndReadouts)
     edtest::playMusic (processor, 4.0, -6.0f);
     panel->refreshFromProcessor();
 
-    const auto& in = processor.getInputMeter();
-    const auto& out = processor.getOutputMeter();
-    EXPECT_FLOAT_EQ (panel->meterIn.getLevel(), in.momentaryLufs.load());
-    EXPECT_FLOAT_EQ (panel->meterOut.getLevel(), out.momentaryLufs.load());
+    const auto in = processor.getInputMeter().readouts();
+    const auto out = processor.getOutputMeter().readouts();
+    EXPECT_FLOAT_EQ (panel->meterIn.getLevel(), in.momentaryLufs);
+    EXPECT_FLOAT_EQ (panel->meterOut.getLevel(), out.momentaryLufs);
     EXPECT_FLOAT_EQ (panel->grDb, processor.getGainReductionDb());
     EXPECT_FLOAT_EQ (panel->meterGr.getLevel(), processor.getGainReductionDb());
-    EXPECT_FLOAT_EQ (panel->inShortTermLufs, in.shortTermLufs.load());
-    EXPECT_FLOAT_EQ (panel->outShortTermLufs, out.shortTermLufs.load());
-    EXPECT_FLOAT_EQ (panel->outIntegratedLufs, out.integratedLufs.load());
-    EXPECT_FLOAT_EQ (panel->outTruePeakDbtp, out.maxTruePeakDbtp.load());
+    EXPECT_FLOAT_EQ (panel->inShortTermLufs, in.shortTermLufs);
+    EXPECT_FLOAT_EQ (panel->outShortTermLufs, out.shortTermLufs);
+    EXPECT_FLOAT_EQ (panel->outIntegratedLufs, out.integratedLufs);
+    EXPECT_FLOAT_EQ (panel->outTruePeakDbtp, out.maxTruePeakDbtp);
     EXPECT_TRUE (std::isfinite (panel->outIntegratedLufs));
     EXPECT_GT (panel->grDb, 0.0f);
     EXPECT_NE (panel->getReadoutText ("integrated"), "INTEGRATED -- LUFS");
@@ -448,8 +446,8 @@ TEST_F (Callbacks, LearnClickedTwiceWithNoAudioGivesNoSignalAndLeavesGain)
 
     panel->onLearnClicked();
     auto& learner = processor.getLearner();
-    EXPECT_EQ (learner.state.load(), LearnStatus::capturing);
-    EXPECT_DOUBLE_EQ (learner.sampleRate, 44100.0);   // not prepared yet
+    EXPECT_EQ (learner.getState(), LearnStatus::capturing);
+    EXPECT_EQ (learner.getCaptureBytes(), 2 * sizeof (float) * 26460000u);   // 600 s at 44100 Hz: not prepared yet
     EXPECT_DOUBLE_EQ (panel->learnStartTimeMs, clock.now);
     EXPECT_TRUE (panel->btnLearn.getToggleState());
     EXPECT_EQ (panel->learnStatusLine1.getText(), "LEARNING");
@@ -459,12 +457,12 @@ TEST_F (Callbacks, LearnClickedTwiceWithNoAudioGivesNoSignalAndLeavesGain)
     panel->onLearnClicked();
     EXPECT_DOUBLE_EQ (panel->learnStartTimeMs, start);   // unchanged by the finishing click
 
-    for (int i = 0; i < 200 && learner.state.load() == LearnStatus::analysing; ++i)
+    for (int i = 0; i < 200 && learner.getState() == LearnStatus::analysing; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     panel->refreshFromProcessor();
 
-    EXPECT_EQ (learner.state.load(), LearnStatus::noSignal);
+    EXPECT_EQ (learner.getState(), LearnStatus::noSignal);
     EXPECT_EQ (panel->learnStatusLine1.getText(), "NO SIGNAL");
     EXPECT_EQ (panel->learnStatusLine2.getText(), "GAIN unchanged");
     EXPECT_FLOAT_EQ (rawParameter (processor, "gain"), 2.0f);
@@ -476,7 +474,7 @@ TEST_F (Callbacks, LearnUsesTheProcessorsSampleRate)
 {
     prepare (processor, 96000.0, 256);
     panel->onLearnClicked();
-    EXPECT_DOUBLE_EQ (processor.getLearner().sampleRate, 96000.0);
+    EXPECT_EQ (processor.getLearner().getCaptureBytes(), 2 * sizeof (float) * 57600000u);   // 600 s at 96 kHz
     panel->onLearnClicked();
 }
 
@@ -484,7 +482,7 @@ TEST_F (Callbacks, LearnClickWhileAnalysingChangesNothing)
 {
     publish (LearnStatus::analysing, {});
     panel->onLearnClicked();
-    EXPECT_EQ (processor.getLearner().state.load(), LearnStatus::analysing);
+    EXPECT_EQ (processor.getLearner().getState(), LearnStatus::analysing);
     EXPECT_FALSE (panel->btnLearn.isEnabled());
     publish (LearnStatus::idle, {});
 }

@@ -21,14 +21,12 @@ struct WindowPictures : public ::testing::Test
     testsupport::TemporaryHome home;
     MarvestaProcessor processor;
 
+    // Shows a LEARN outcome as if an analysis had published it; the state
+    // word takes the given state.
     void publish (LearnStatus status, LearnResult result)
     {
-        auto& learner = processor.getLearner();
-        {
-            const juce::SpinLock::ScopedLockType lock (learner.resultLock);
-            learner.result = result;
-        }
-        learner.state = status;
+        result.status = status;
+        processor.getLearner().publishResultForTests (result);
     }
 
     void playWithGainReduction()
