@@ -285,6 +285,11 @@ void MarvestaPanel::onUiSizeChanged()
     onScaleChange (scale);
 }
 
+void MarvestaPanel::selectSizeItem (int itemId)
+{
+    uiSize.setSelectedId (itemId, juce::dontSendNotification);
+}
+
 //==============================================================================
 juce::String MarvestaPanel::getReadoutText (const juce::String& key) const
 {
