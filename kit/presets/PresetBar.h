@@ -178,8 +178,12 @@ namespace quillsong
         void exportPreset();
         void importPreset();
 
-        // The bar's parts, in this order. The owner may restyle them but must
-        // not re-parent or delete them.
+        // The look of the preset menu and its sub-menus, with the bar's
+        // colours; the owner may restyle it.
+        MenuLook& getMenuLook() noexcept { return menuLook; }
+
+    private:
+        // The bar's parts and bookkeeping, in this order.
         PresetSource& source;
         LcdDisplay lcd;
         ChevronButton prevButton { "<" };
@@ -197,6 +201,7 @@ namespace quillsong
         bool lastModified = false;
         bool lastPro = false;
 
+    public:
         // Shows the export and import choosers; empty means the chooser's own
         // asynchronous dialog. Tests put a fake here.
         FileChooserLauncher fileChooserLauncher;

@@ -34,7 +34,7 @@ juce::Image drawWindow (MarvestaProcessor& processor, const std::function<void (
 
 juce::Image drawMenuItems (quillsong::PresetBar& bar)
 {
-    auto& look = bar.menuLook;
+    auto& look = bar.getMenuLook();
     juce::Image image (juce::Image::ARGB, 300, 96, true, juce::SoftwareImageType());
     juce::Graphics g (image);
     look.drawPopupMenuBackground (g, image.getWidth(), image.getHeight());
