@@ -1,5 +1,6 @@
 #include "Meter.h"
 
+#include "LearnTypes.h"
 #include "UiClock.h"
 
 #include <algorithm>
@@ -156,7 +157,8 @@ void Meter::paint (juce::Graphics& g)
 
     if (! loud)
     {
-        const auto markY = (2.0f / 3.0f) * h - 1.0f;
+        // Red marks where LEARN calls the gain reduction too much.
+        const auto markY = ((float) tooMuchReductionDb / gainReductionRange) * h - 1.0f;
         g.setColour (juce::Colour (0xffe84b3d));
         g.fillRect (juce::Rectangle<float> (0.0f, markY, 8.0f, 2.0f));
         g.fillRect (juce::Rectangle<float> (w - 8.0f, markY, 8.0f, 2.0f));
