@@ -26,7 +26,7 @@ namespace
     const juce::Colour backgroundColour { 0xff0d1218 };
     const juce::Colour captionColour { 0xff8f99a6 };
     const juce::Colour labelColour { 0xffd8dce2 };
-    const juce::Colour limeColour { 0xffc5f636 };
+    const juce::Colour& limeColour = QuillsongTheme::limeColour;
     const juce::Colour cyanColour { 0xff36d6e7 };
     const juce::Colour violetColour { 0xffa78bfa };
     const juce::Colour redMarkColour { 0xffe84b3d };
@@ -49,7 +49,7 @@ namespace
             case (int) LearnStatus::capturing:
                 return { "LEARNING", limeColour, juce::String (elapsedMs / 1000.0, 1) + " s" };
             case (int) LearnStatus::analysing:
-                return { "CALCULATING", juce::Colour (0xff378add), {} };
+                return { "CALCULATING", QuillsongTheme::accentColour, {} };
             case (int) LearnStatus::learned:
             {
                 auto line = result.master ? formatOneDecimal (result.integratedLufs, false) + " LUFS"
@@ -396,7 +396,7 @@ void MarvestaPanel::paint (juce::Graphics& g)
     text ("GR dB", { 420, 100, 120, 18 }, J::centredBottom);
 
     g.setFont (QuillsongTheme::getMonoFont (22.0f));
-    g.setColour (juce::Colour (0xff378add));
+    g.setColour (QuillsongTheme::accentColour);
     text (getReadoutText ("in"), { 286, 118, 130, 26 }, J::centredLeft);
     g.setColour (violetColour);
     text (getReadoutText ("out"), { 544, 118, 130, 26 }, J::centredRight);

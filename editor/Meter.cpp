@@ -2,6 +2,7 @@
 
 #include "LearnTypes.h"
 #include "UiClock.h"
+#include "theme/QuillsongTheme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,7 +168,7 @@ void Meter::paint (juce::Graphics& g)
     if (std::isfinite (target))
     {
         const auto targetY = levelToY (target);
-        g.setColour (juce::Colour (0xffc5f636));
+        g.setColour (QuillsongTheme::limeColour);
         g.drawLine (0.0f, targetY, w, targetY, 2.0f);
     }
 

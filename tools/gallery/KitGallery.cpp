@@ -281,7 +281,7 @@ private:
             knob.style.valueTextRatio = k.ratio;
             if (k.ratio < 0.3f)
                 knob.setTextFormatter ([] (double v) { return (v > 0 ? "+" : "") + juce::String (v, 1) + "dB"; });
-            knob.accentColour = k.origin == 2 ? juce::Colour (0xffc5f636) : juce::Colour (0xffa78bfa);
+            knob.accentColour = k.origin == 2 ? QuillsongTheme::limeColour : juce::Colour (0xffa78bfa);
             knob.setSize (100, 100);
             place (knob, x, y + 2, k.text);
             x += 118;
@@ -351,7 +351,7 @@ private:
             b.setStyle (QuillsongLedButton::flatStyle);
             b.setLabelLayout (13.0f, true);
             if (state != litCustom)
-                b.setLedColour (juce::Colour (0xffc5f636));
+                b.setLedColour (QuillsongTheme::limeColour);
             applyState (b, state);
             place (b, x, y + 4, text);
             x += 96;
@@ -373,7 +373,7 @@ private:
 
         auto& learn = ledButton ("LEARN", "LEARN", "", 240, 44);
         learn.setStyle (QuillsongLedButton::flatStyle);
-        learn.setLedColour (juce::Colour (0xffc5f636));
+        learn.setLedColour (QuillsongTheme::limeColour);
         learn.setLabelLayout (17.0f, true);
         place (learn, x, y, "LEARN, 240 x 44, label 17");
     }
