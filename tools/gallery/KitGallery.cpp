@@ -2,6 +2,7 @@
 // and at scale 2 side by side, with Debian's fonts in the theme's slots, and
 // writes the picture as a PNG: marvesta-kit-gallery OUTPUT.png
 
+#include "MarvestaVersion.h"
 #include "presets/PresetBar.h"
 #include "theme/QuillsongLookAndFeel.h"
 #include "theme/QuillsongTheme.h"
@@ -511,11 +512,11 @@ private:
         auto* logoPtr = logo.get();
         items.push_back ({ { 12, y }, [logoPtr] (juce::Graphics& g)
         {
-            quillsong::hardware::drawHeaderBrand (g, logoPtr, 10, 2, "MARVESTA", false, { 172, 4, 48, 16 }, "v1.0.0");
+            quillsong::hardware::drawHeaderBrand (g, logoPtr, 10, 2, "MARVESTA", false, { 172, 4, 48, 16 }, "v" + juce::String (marvesta::productVersion));
         } });
         items.push_back ({ { 420, y }, [logoPtr] (juce::Graphics& g)
         {
-            quillsong::hardware::drawHeaderBrand (g, logoPtr, 10, 2, "MARVESTA", true, { 230, 4, 48, 16 }, "v1.0.0");
+            quillsong::hardware::drawHeaderBrand (g, logoPtr, 10, 2, "MARVESTA", true, { 230, 4, 48, 16 }, "v" + juce::String (marvesta::productVersion));
         } });
 
         auto link = [this] (const juce::String& label, int x, int yy, int w, bool hover)
