@@ -12,7 +12,8 @@
 // The stereo signal path: smoothed input gain, WEIGHT harmonics, four-times
 // true-peak detection, a look-ahead gain computer that keeps the output's true
 // peak under CEILING, release smoothing in dB, and the delay lines that line
-// the audio up with its gain. The audio leaves lookahead + 10 samples late.
+// the audio up with its gain. The audio leaves getLatencySamples() late: the
+// look-ahead plus the true-peak interpolator's centre delay.
 //
 // No locks, no atomics: every call and every read of the public state must
 // come from the one thread that owns the chain.
@@ -25,7 +26,8 @@ public:
     // Keeps the parameter values.
     void prepare (double newSampleRate);
 
-    // Real units: gain -12..24 dB, ceiling -3..0 dBTP, weight and release 0..100.
+    // Real units, as the parameters have them: gain in dB, ceiling in dBTP,
+    // weight and release 0..100.
     // An unchanged value has no effect, so this may be called before every block.
     void setParameters (float gainDb, float ceilingDbtp, float weight, float release);
 
@@ -47,6 +49,10 @@ public:
 
     // Release coefficient for the current multiplier and sample rate.
     void updateReleaseCoefficient();
+
+    // How many samples later the audio leaves than it came in; each delay
+    // line holds one sample more.
+    int32_t getLatencySamples() const noexcept { return lookahead + TruePeakDetector::centreDelay; }
 
     // State. Public so that the owner can read lookahead and blockMinGain
     // directly; only the chain itself writes any of it.
