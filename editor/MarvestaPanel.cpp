@@ -1,8 +1,9 @@
 #include "MarvestaPanel.h"
 
 #include "HoverHelp.h"
-#include "MarvestaParameters.h"
+#include "LearnTypes.h"
 #include "MarvestaProcessor.h"
+#include "ParameterTable.h"
 #include "UiClock.h"
 #include "UiScaleSettings.h"
 #include "ValueText.h"
@@ -25,7 +26,7 @@ namespace
     const juce::Colour backgroundColour { 0xff0d1218 };
     const juce::Colour captionColour { 0xff8f99a6 };
     const juce::Colour labelColour { 0xffd8dce2 };
-    const juce::Colour limeColour { 0xffc5f636 };
+    const juce::Colour& limeColour = QuillsongTheme::limeColour;
     const juce::Colour cyanColour { 0xff36d6e7 };
     const juce::Colour violetColour { 0xffa78bfa };
     const juce::Colour redMarkColour { 0xffe84b3d };
@@ -48,7 +49,7 @@ namespace
             case (int) LearnStatus::capturing:
                 return { "LEARNING", limeColour, juce::String (elapsedMs / 1000.0, 1) + " s" };
             case (int) LearnStatus::analysing:
-                return { "CALCULATING", juce::Colour (0xff378add), {} };
+                return { "CALCULATING", QuillsongTheme::accentColour, {} };
             case (int) LearnStatus::learned:
             {
                 auto line = result.master ? formatOneDecimal (result.integratedLufs, false) + " LUFS"
@@ -365,8 +366,9 @@ void MarvestaPanel::paint (juce::Graphics& g)
 
     g.setFont (QuillsongTheme::getMonoFont (12.0f));
     g.setColour (captionColour);
-    text ("-12", { 58, 296, 160, 16 }, J::centredLeft);
-    text ("+24", { 58, 296, 160, 16 }, J::centredRight);
+    const auto& gainRange = marvesta::parameter::gain;
+    text (juce::String (juce::roundToInt (gainRange.minimum)), { 58, 296, 160, 16 }, J::centredLeft);
+    text ("+" + juce::String (juce::roundToInt (gainRange.maximum)), { 58, 296, 160, 16 }, J::centredRight);
 
     g.setFont (QuillsongTheme::getBoldFont (12.0f));
     g.setColour (labelColour);
@@ -388,7 +390,7 @@ void MarvestaPanel::paint (juce::Graphics& g)
     {
         auto c = 170.0f + ((float) n / 18.0f) * 356.0f;
         c += n == 0 ? 8.0f : (n == 18 ? -8.0f : 0.0f);
-        g.setColour (n == 12 ? redMarkColour : captionColour);
+        g.setColour (n == juce::roundToInt (tooMuchReductionDb) ? redMarkColour : captionColour);
         g.drawText (juce::String (n), juce::Rectangle<float> (514.0f, c - 8.0f, 70.0f, 16.0f), J::centred, true);
     }
 
@@ -399,7 +401,7 @@ void MarvestaPanel::paint (juce::Graphics& g)
     text ("GR dB", { 420, 100, 120, 18 }, J::centredBottom);
 
     g.setFont (QuillsongTheme::getMonoFont (22.0f));
-    g.setColour (juce::Colour (0xff378add));
+    g.setColour (QuillsongTheme::accentColour);
     text (getReadoutText ("in"), { 286, 118, 130, 26 }, J::centredLeft);
     g.setColour (violetColour);
     text (getReadoutText ("out"), { 544, 118, 130, 26 }, J::centredRight);
@@ -427,7 +429,7 @@ void MarvestaPanel::timerCallback()
 bool MarvestaPanel::isMasterMode() const
 {
     const auto* mode = processor.parameters.getRawParameterValue (marvesta::ids::mode);
-    return mode != nullptr && juce::roundToInt (mode->load()) == 1;
+    return mode != nullptr && juce::roundToInt (mode->load()) == marvesta::masterMode;
 }
 
 void MarvestaPanel::updateTargetBinding (bool master)
@@ -523,8 +525,8 @@ void MarvestaPanel::setModeParameter (int mode)
     setParameterFromButton (marvesta::ids::mode, (float) mode);
 }
 
-void MarvestaPanel::onMixClicked()      { setModeParameter (0); }
-void MarvestaPanel::onMasterClicked()   { setModeParameter (1); }
+void MarvestaPanel::onMixClicked()      { setModeParameter (marvesta::mixMode); }
+void MarvestaPanel::onMasterClicked()   { setModeParameter (marvesta::masterMode); }
 
 void MarvestaPanel::onQuickTargetClicked (float targetLufs)
 {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "MarvestaVersion.h"
 #include "Meter.h"
 #include "ThemeFontLoader.h"
 #include "presets/PresetBar.h"
@@ -97,7 +98,7 @@ private:
     std::unique_ptr<juce::Drawable> logo;
     QuillsongLookAndFeel lookAndFeel;
     juce::ComboBox uiSize;
-    quillsong::hardware::ProductInfo productInfo { "marvesta", "1.0.0", "free" };
+    quillsong::hardware::ProductInfo productInfo { "marvesta", marvesta::productVersion, "free" };
     quillsong::hardware::HeaderLink manualLink;
     quillsong::hardware::HeaderLink feedbackLink;
     quillsong::PresetBar presetBar;

@@ -1,6 +1,8 @@
 #include "Meter.h"
 
+#include "LearnTypes.h"
 #include "UiClock.h"
+#include "theme/QuillsongTheme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,7 +158,8 @@ void Meter::paint (juce::Graphics& g)
 
     if (! loud)
     {
-        const auto markY = (2.0f / 3.0f) * h - 1.0f;
+        // Red marks where LEARN calls the gain reduction too much.
+        const auto markY = ((float) tooMuchReductionDb / gainReductionRange) * h - 1.0f;
         g.setColour (juce::Colour (0xffe84b3d));
         g.fillRect (juce::Rectangle<float> (0.0f, markY, 8.0f, 2.0f));
         g.fillRect (juce::Rectangle<float> (w - 8.0f, markY, 8.0f, 2.0f));
@@ -165,7 +168,7 @@ void Meter::paint (juce::Graphics& g)
     if (std::isfinite (target))
     {
         const auto targetY = levelToY (target);
-        g.setColour (juce::Colour (0xffc5f636));
+        g.setColour (QuillsongTheme::limeColour);
         g.drawLine (0.0f, targetY, w, targetY, 2.0f);
     }
 

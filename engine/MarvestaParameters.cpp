@@ -20,20 +20,29 @@ juce::AudioProcessorValueTreeState::ParameterLayout buildParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ids::mode, parameterVersionHint },
-                                                              "MODE", juce::StringArray { "MIX", "MASTER" }, 1));
-    layout.add (makeFloatParameter (ids::gain,       "GAIN",    -12.0f,  24.0f, 0.1f,   0.0f, "dB"));
-    layout.add (makeFloatParameter (ids::ceiling,    "CEILING",  -3.0f,   0.0f, 0.1f,  -1.0f, "dBTP"));
-    layout.add (makeFloatParameter (ids::weight,     "WEIGHT",    0.0f, 100.0f, 1.0f,  50.0f, {}));
-    layout.add (makeFloatParameter (ids::release,    "RELEASE",   0.0f, 100.0f, 1.0f,  50.0f, {}));
-    layout.add (makeFloatParameter (ids::targetLufs, "TARGET",  -20.0f,  -6.0f, 0.1f, -14.0f, "LUFS"));
-    layout.add (makeFloatParameter (ids::targetGr,   "AMOUNT",    1.0f,  10.0f, 0.1f,   3.0f, "dB"));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ids::delta, parameterVersionHint },
-                                                            "DELTA", false));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ids::matchLevel, parameterVersionHint },
-                                                            "MATCH", false));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ids::bypass, parameterVersionHint },
-                                                            "BYPASS", false));
+    for (const auto* p : parameterTable)
+    {
+        const juce::ParameterID id { p->id, parameterVersionHint };
+        switch (p->kind)
+        {
+            case ParameterKind::choice:
+            {
+                juce::StringArray items;
+                for (int i = 0; i <= (int) (p->maximum - p->minimum); ++i)
+                    items.add (p->choiceNames[i]);
+                layout.add (std::make_unique<juce::AudioParameterChoice> (id, p->name, items,
+                                                                          (int) (p->defaultValue - p->minimum)));
+                break;
+            }
+            case ParameterKind::real:
+                layout.add (makeFloatParameter (p->id, p->name, (float) p->minimum, (float) p->maximum,
+                                                (float) p->step, (float) p->defaultValue, p->unitLabel));
+                break;
+            case ParameterKind::toggle:
+                layout.add (std::make_unique<juce::AudioParameterBool> (id, p->name, p->defaultValue > 0.5));
+                break;
+        }
+    }
     return layout;
 }
 }

@@ -2,22 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The ten host parameters. The IDs are stored in projects and preset files, so
-// they never change.
-namespace marvesta::ids
-{
-    inline constexpr const char* mode       = "mode";
-    inline constexpr const char* gain       = "gain";
-    inline constexpr const char* ceiling    = "ceiling";
-    inline constexpr const char* weight     = "weight";
-    inline constexpr const char* release    = "release";
-    inline constexpr const char* targetLufs = "targetLufs";
-    inline constexpr const char* targetGr   = "targetGr";
-    inline constexpr const char* delta      = "delta";
-    inline constexpr const char* matchLevel = "matchLevel";
-    inline constexpr const char* bypass     = "bypass";
-}
+#include "ParameterTable.h"
 
+// The ten host parameters as JUCE parameters, made from the parameter table.
 namespace marvesta
 {
     // Every parameter ID carries this version hint.
@@ -30,6 +17,6 @@ namespace marvesta
                                                                    float step, float defaultValue,
                                                                    const juce::String& unitLabel);
 
-    // The ten parameters in the order the host lists them.
+    // The ten parameters of the table, in its order (the order the host lists them).
     juce::AudioProcessorValueTreeState::ParameterLayout buildParameterLayout();
 }

@@ -75,7 +75,8 @@ void MarvestaProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     sizeBuffer (scratchBuffer, 2, blockSamples);
     sizeBuffer (monoBuffer, 2, blockSamples);
 
-    sizeBuffer (dryDelayBuffer, 2, limiter.getLatency() + 1);
+    // The dry ring matches the limiter's delay lines: one sample longer than the latency.
+    sizeBuffer (dryDelayBuffer, 2, limiter.getLatencySamples() + 1);
     dryDelayBuffer.clear();
     dryWritePos = 0;
 
@@ -85,7 +86,7 @@ void MarvestaProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     bypassMix.setCurrentAndTargetValue (isRawOn (marvesta::ids::bypass) ? 0.0f : 1.0f);
 
     // JUCE tells the host only when the value differs from the one it has.
-    setLatencySamples (limiter.getLatency());
+    setLatencySamples (limiter.getLatencySamples());
 }
 
 void MarvestaProcessor::releaseResources() {}
@@ -392,7 +393,7 @@ void MarvestaProcessor::finishLearn()
     using namespace marvesta;
     const float mode = rawValue (ids::mode);
     LearnSettings settings;
-    settings.master = (int) mode == 1;
+    settings.master = (int) mode == masterMode;
     settings.ceiling = rawValue (ids::ceiling);
     settings.weight = rawValue (ids::weight);
     settings.release = rawValue (ids::release);

@@ -36,7 +36,7 @@ void LimiterChain::prepare (double newSampleRate)
 
     averageRing.assign ((size_t) lookahead + 1, 1.0);
 
-    const size_t delayLength = (size_t) lookahead + TruePeakDetector::centreDelay + 1;
+    const size_t delayLength = (size_t) getLatencySamples() + 1;
     for (int c = 0; c < 2; ++c)
     {
         processedDelay[(size_t) c].assign (delayLength, 0.0);
@@ -374,7 +374,7 @@ void LimiterChain::process (float* left, float* right, int numSamples,
         for (int i = 0; i < n; ++i)
             gain[i] = fastmath::exp (gain[i] * logPerDb); // 1.0 exactly at 0 dB
 
-        // Delay lines: the audio leaves lookahead + 10 samples after it came in,
+        // Delay lines: each sample leaves getLatencySamples() samples after it came in,
         // in line with the gain computed for it.
         int32_t w = delayWriteIndex;
         for (int i = 0; i < n; ++i)
@@ -383,7 +383,7 @@ void LimiterChain::process (float* left, float* right, int numSamples,
             processedDelay[1][(size_t) w] = wr[i];
             inputDelay[0][(size_t) w] = xl[i];
             inputDelay[1][(size_t) w] = xr[i];
-            const int32_t r = (w + 1 == delayLength) ? 0 : w + 1; // written lookahead + 10 samples ago
+            const int32_t r = (w + 1 == delayLength) ? 0 : w + 1; // written getLatencySamples() samples ago
             w = r;
 
             const double u = gain[i];

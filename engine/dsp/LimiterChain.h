@@ -12,7 +12,8 @@
 // The stereo signal path: smoothed input gain, WEIGHT harmonics, four-times
 // true-peak detection, a look-ahead gain computer that keeps the output's true
 // peak under CEILING, release smoothing in dB, and the delay lines that line
-// the audio up with its gain. The audio leaves lookahead + 10 samples late.
+// the audio up with its gain. The audio leaves getLatencySamples() late: the
+// look-ahead plus the true-peak interpolator's centre delay.
 //
 // No locks, no atomics: every call, and every read of the look-ahead, the
 // latency and the block's smallest gain, must come from the one thread that
@@ -26,7 +27,8 @@ public:
     // Keeps the parameter values.
     void prepare (double newSampleRate);
 
-    // Real units: gain -12..24 dB, ceiling -3..0 dBTP, weight and release 0..100.
+    // Real units, as the parameters have them: gain in dB, ceiling in dBTP,
+    // weight and release 0..100.
     // An unchanged value has no effect, so this may be called before every block.
     void setParameters (float gainDb, float ceilingDbtp, float weight, float release);
 
@@ -44,7 +46,7 @@ public:
 
     // How late the audio leaves the chain: the look-ahead plus the centre
     // delay of the true-peak interpolator.
-    int getLatency() const noexcept { return lookahead + TruePeakDetector::centreDelay; }
+    int32_t getLatencySamples() const noexcept { return lookahead + TruePeakDetector::centreDelay; }
 
     // The smallest gain applied during the last process() call (1.0 when it
     // had no samples).

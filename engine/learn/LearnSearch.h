@@ -2,17 +2,19 @@
 
 #include "LearnEnvironment.h"
 #include "LearnTypes.h"
+#include "ParameterTable.h"
 
 #include <atomic>
 #include <vector>
 
-// The LEARN gain search: the GAIN on a 0.1 dB grid between -12 and +24 dB at
-// which the simulated output comes closest to the target, found by testing the
-// two ends, narrowing a bracket with several evenly spaced candidates at a
-// time, and finally trying every grid step inside the bracket.
+// The LEARN gain search: the GAIN on the grid of its step, anywhere in its
+// range, at which the simulated output comes closest to the target, found by
+// testing the two ends, narrowing a bracket with several evenly spaced
+// candidates at a time, and finally trying every grid step inside the bracket.
 
-inline constexpr double learnMinGainDb = -12.0;
-inline constexpr double learnMaxGainDb = 24.0;
+// The search covers the GAIN parameter's whole range.
+inline constexpr double learnMinGainDb = marvesta::parameter::gain.minimum;
+inline constexpr double learnMaxGainDb = marvesta::parameter::gain.maximum;
 
 // How far an end may miss the target before the target counts as out of range.
 inline constexpr double rangeToleranceDb = 0.1;
@@ -23,8 +25,9 @@ inline constexpr double bracketStopWidthDb = 0.8;
 // At most this many candidates per narrowing pass (one fewer than the hardware threads).
 inline constexpr int maxSearchThreads = 7;
 
-// Step of the final grid: the GAIN parameter's own step.
-inline constexpr double gridStepDb = 0.1;
+// Step of the final grid: the GAIN parameter's own step, so that a learned
+// value needs no further rounding.
+inline constexpr double gridStepDb = marvesta::parameter::gain.step;
 
 // Widens the grid's bounds against rounding.
 inline constexpr double gridEpsilonDb = 1e-9;

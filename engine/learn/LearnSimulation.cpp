@@ -51,7 +51,7 @@ LearnMeasurement simulate (const float* left, const float* right, int count, dou
     chain->prepare (sampleRate);
     chain->setParameters (gainDb, settings.ceiling, settings.weight, settings.release);
     chain->reset(); // starts cleared, with the input gain already at gainDb
-    const std::int64_t latency = chain->getLatency();
+    const std::int64_t latency = chain->getLatencySamples();
 
     auto meter = std::make_unique<LoudnessMeter>();
     meter->prepare (sampleRate);

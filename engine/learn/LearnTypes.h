@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "ParameterTable.h"
+
 // The records that every stage of LEARN shares: the state word's values, the
 // snapshot of the controls an analysis works with, its outcome, one trial of
 // the search and the read-only inputs every trial sees.
@@ -16,7 +18,7 @@ enum class LearnStatus : std::int32_t
     analysing = 2,        // the analysis thread is searching
     learned = 3,          // a GAIN was learned
     noSignal = 4,         // nothing captured, or no 10 ms block reaches -40 dBFS
-    outOfRange = 5,       // the target cannot be met between -12 and +24 dB
+    outOfRange = 5,       // the target cannot be met anywhere in the GAIN range
     tooMuchReduction = 6  // a GAIN was learned, but it limits by more than tooMuchReductionDb
 };
 static_assert (sizeof (LearnStatus) == 4, "the state word is a signed 32-bit value");
@@ -27,15 +29,16 @@ inline constexpr double maxCaptureSeconds = 600.0;
 // A learned gain that limits by more than this is reported as tooMuchReduction.
 inline constexpr double tooMuchReductionDb = 12.0;
 
-// The controls as they were when the capture ended.
+// The controls as they were when the capture ended; the parameters' defaults
+// until then.
 struct LearnSettings
 {
-    bool master = true;          // MODE was MASTER (else MIX)
-    float ceiling = -1.0f;       // CEILING, dBTP
-    float weight = 50.0f;        // WEIGHT, 0..100
-    float release = 50.0f;       // RELEASE, 0..100
-    float targetLufs = -14.0f;   // TARGET, LUFS (MASTER)
-    float targetGr = 3.0f;       // AMOUNT, dB (MIX)
+    bool master = marvesta::parameter::mode.defaultValue == marvesta::masterMode; // MODE was MASTER (else MIX)
+    float ceiling = (float) marvesta::parameter::ceiling.defaultValue;            // CEILING, dBTP
+    float weight = (float) marvesta::parameter::weight.defaultValue;              // WEIGHT, 0..100
+    float release = (float) marvesta::parameter::release.defaultValue;            // RELEASE, 0..100
+    float targetLufs = (float) marvesta::parameter::targetLufs.defaultValue;      // TARGET, LUFS (MASTER)
+    float targetGr = (float) marvesta::parameter::targetGr.defaultValue;          // AMOUNT, dB (MIX)
 };
 
 // The outcome of one analysis.

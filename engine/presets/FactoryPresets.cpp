@@ -1,18 +1,15 @@
 #include "FactoryPresets.h"
 
-#include "MarvestaParameters.h"
+#include "ParameterTable.h"
 
 namespace marvesta
 {
 namespace
 {
-    constexpr int masterMode = 1;
-    constexpr int mixMode = 0;
-
     // The defaults of the two targets: a preset gets the default for the
     // target its mode does not use.
-    constexpr float defaultTargetLufs = -14.0f;
-    constexpr float defaultTargetGr = 3.0f;
+    constexpr float defaultTargetLufs = (float) parameter::targetLufs.defaultValue;
+    constexpr float defaultTargetGr = (float) parameter::targetGr.defaultValue;
 
     struct FactoryRow
     {

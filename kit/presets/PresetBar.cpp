@@ -13,7 +13,7 @@ namespace quillsong
 {
 namespace
 {
-    const juce::Colour accent { 0xff378add };
+    const juce::Colour& accent = QuillsongTheme::accentColour;
     const juce::Colour lightText { 0xffeef4fb };
     const juce::Colour dimGlyph { 0xff4a6070 };
     const juce::Colour displayBlack { 0xff0a0a0b };

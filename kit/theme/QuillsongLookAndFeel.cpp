@@ -10,7 +10,7 @@ namespace
 {
     const juce::Colour idleChevronColour { 0xff4a6070 };
     const juce::Colour menuTextColour { 0xffeef4fb };
-    const juce::Colour menuHighlightColour { 0x29378add };
+    const juce::Colour menuHighlightColour = QuillsongTheme::accentColour.withAlpha ((juce::uint8) 0x29);
     const juce::Colour inactiveMenuTextColour { 0x994a6070 };
     const juce::Colour toggleTextColour { 0xff8f9aa6 };
     const juce::Colour toggleDisabledTextColour { 0xff4a6070 };
@@ -23,24 +23,24 @@ namespace
 
 QuillsongLookAndFeel::QuillsongLookAndFeel()
 {
-    setColour (juce::Slider::thumbColourId, juce::Colour (0xff378add));
+    setColour (juce::Slider::thumbColourId, QuillsongTheme::accentColour);
     setColour (juce::Slider::trackColourId, juce::Colour (0xff18181c));
     setColour (juce::Slider::backgroundColourId, juce::Colour (0xff18181c));
-    setColour (juce::ToggleButton::tickColourId, juce::Colour (0xff378add));
+    setColour (juce::ToggleButton::tickColourId, QuillsongTheme::accentColour);
     setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff4a6070));
     setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
     setColour (juce::TextButton::textColourOffId, juce::Colour (0xff8f9aa6));
-    setColour (juce::TextButton::textColourOnId, juce::Colour (0xff378add));
+    setColour (juce::TextButton::textColourOnId, QuillsongTheme::accentColour);
     setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff14181e));
     setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff2a2e33));
     setColour (juce::ComboBox::textColourId, juce::Colour (0xffeef4fb));
-    setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff378add));
-    setColour (juce::ComboBox::focusedOutlineColourId, juce::Colour (0xff378add));
+    setColour (juce::ComboBox::arrowColourId, QuillsongTheme::accentColour);
+    setColour (juce::ComboBox::focusedOutlineColourId, QuillsongTheme::accentColour);
     setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff0d1218));
     setColour (juce::PopupMenu::textColourId, juce::Colour (0xffeef4fb));
     setColour (juce::PopupMenu::headerTextColourId, juce::Colour (0xff4a6070));
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0x29378add));
-    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xff378add));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, menuHighlightColour);
+    setColour (juce::PopupMenu::highlightedTextColourId, QuillsongTheme::accentColour);
 }
 
 QuillsongLookAndFeel::~QuillsongLookAndFeel() = default;

@@ -23,8 +23,13 @@ namespace QuillsongTheme
     juce::Font getMonoFont (float height);
     juce::Font getLedFont (float height);
 
-    // Palette colours shared by the kit's widgets.
+    // Palette colours shared by the kit's widgets and their owners.
     inline const juce::Colour accentColour { 0xff378add };
+    // The LEDs' default colour and the " PRO" mark.
+    inline const juce::Colour limeColour { 0xffc5f636 };
+    // The knobs' default colour kind and the help bar's dot: a lime of its
+    // own, one step from limeColour, not to be merged with it.
+    inline const juce::Colour knobLimeColour { 0xffc5f536 };
     inline const juce::Colour toggleRestOutlineColour { 0xff3c4a5c };
     inline const juce::Colour menuBackgroundColour { 0xff0d1218 };
     inline const juce::Colour lineColour { 0xff2a2e33 };

@@ -26,7 +26,7 @@ void drawHeaderBrand (juce::Graphics& g, const juce::Drawable* logo, int x, int 
     if (showPro)
     {
         const int nameWidth = juce::roundToInt (quillsong::textWidth (nameFont, productName));
-        g.setColour (juce::Colour (0xffc5f636));
+        g.setColour (QuillsongTheme::limeColour);
         g.drawSingleLineText (" PRO", x + 48 + nameWidth, y + 36, juce::Justification::left);
     }
 

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "theme/QuillsongTheme.h"
+
 namespace quillsong::hardware
 {
     // The link text colour while the pointer is over a link.
@@ -27,7 +29,7 @@ namespace quillsong::hardware
         juce::String label;
         std::function<juce::URL()> urlProvider;
         bool hovered = false;
-        juce::Colour linkColour { 0xff378add };
+        juce::Colour linkColour = QuillsongTheme::accentColour;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderLink)

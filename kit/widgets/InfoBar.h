@@ -4,9 +4,11 @@
 
 #include <functional>
 
+#include "theme/QuillsongTheme.h"
+
 namespace quillsong
 {
-    inline const juce::Colour infoBarIndicatorColour { 0xffc5f536 };
+    inline const juce::Colour& infoBarIndicatorColour = QuillsongTheme::knobLimeColour;
     inline const juce::Colour infoBarTextColour { 0xffa6a4a4 };
 
     // A transparent strip that shows one short help text, chosen by a help

@@ -73,7 +73,7 @@ juce::Colour QuillsongKnob::colourForKind (int kind)
         case violet:       return juce::Colour (0xffa78bfa);
         case teal:         return juce::Colour (0xff2dd4bf);
         case darkGreyBlue: return juce::Colour (0xff4a6070);
-        default:           return juce::Colour (0xffc5f536);
+        default:           return QuillsongTheme::knobLimeColour;
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace
 {
-    const juce::Colour defaultLedColour { 0xffc5f636 };
+    const juce::Colour& defaultLedColour = QuillsongTheme::limeColour;
     const juce::Colour disabledTextColour { 0xff5d6570 };
 
     struct BodyGeometry

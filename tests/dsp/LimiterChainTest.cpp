@@ -88,7 +88,7 @@ LonePeak lonePeak (double sampleRate, float ceiling)
 int gainRampLength (double sampleRate)
 {
     auto chain = makeChain (sampleRate);
-    const int latency = chain.getLatency();
+    const int latency = chain.getLatencySamples();
     const int n = latency + (int) (sampleRate * 0.05);
     Stereo warm ((size_t) n), s ((size_t) n);
     std::fill (warm.left.begin(), warm.left.end(), 0.1f);
@@ -107,7 +107,7 @@ double releaseCoefficientAfterAPeak (LimiterChain& chain, double sampleRate)
 {
     const int at = 100;
     const int span = 500;
-    const int start = at + chain.getLatency() + (int) std::lround (sampleRate * 0.012) + 2 * chain.getLookahead() + 60;
+    const int start = at + chain.getLatencySamples() + (int) std::lround (sampleRate * 0.012) + 2 * chain.getLookahead() + 60;
     Stereo s ((size_t) (start + span + 1));
     s.left[at] = 2.0f;
     std::vector<float> gains;
@@ -122,7 +122,7 @@ TEST (LimiterChainTiming, LatencyLookaheadHoldAndRampFollowTheSampleRate)
 {
     LimiterChain fresh;
     EXPECT_EQ (fresh.getLookahead(), 66);
-    EXPECT_EQ (fresh.getLatency(), 76);
+    EXPECT_EQ (fresh.getLatencySamples(), 76);
     EXPECT_EQ (fresh.getBlockMinGain(), 1.0);
 
     // The look-ahead lround(sr x 1.5 ms) and the interpolator's 10 samples
@@ -137,7 +137,7 @@ TEST (LimiterChainTiming, LatencyLookaheadHoldAndRampFollowTheSampleRate)
         LimiterChain chain;
         chain.prepare (c.sr);
         EXPECT_EQ (chain.getLookahead(), c.lookahead);
-        EXPECT_EQ (chain.getLatency(), c.latency);
+        EXPECT_EQ (chain.getLatencySamples(), c.latency);
 
         const auto peak = lonePeak (c.sr, c.ceiling);
         EXPECT_EQ (peak.out, c.latency);

@@ -146,6 +146,28 @@ TEST_F (PaintFixture, CaptionsAndReadoutsAtTheirRectangles)
     EXPECT_EQ (countPixelsNear (image, { 544, 118, 40, 26 }, violet, 30), 0);
 }
 
+TEST_F (PaintFixture, GainRangeEndsUnderTheGainKnob)
+{
+    const juce::Rectangle<int> area { 58, 296, 160, 16 };
+    const auto painted = paintOnly();
+
+    juce::Image expected (juce::Image::ARGB, 960, 600, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (expected);
+        g.fillAll (panelBackground);
+        g.setFont (QuillsongTheme::getMonoFont (12.0f));
+        g.setColour (juce::Colour (0xff8f99a6));
+        g.drawText ("-12", area, juce::Justification::centredLeft, false);
+        g.drawText ("+24", area, juce::Justification::centredRight, false);
+    }
+
+    int differing = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            differing += painted.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}
+
 TEST_F (PaintFixture, FooterChangesOnceTheOutputHasValues)
 {
     panel->refreshFromProcessor();

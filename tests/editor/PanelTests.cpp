@@ -202,6 +202,16 @@ TEST_F (PanelFixture, SizeChoiceListsTheSevenScalesAtOneHundredPercent)
     EXPECT_EQ (picked, (std::vector<float> { 1.25f, 0.6f, 1.0f }));
 }
 
+TEST_F (PanelFixture, LinksCarryTheProductsSlugVersionAndEdition)
+{
+    auto* manual = dynamic_cast<quillsong::hardware::HeaderLink*> (child ("manual"));
+    auto* feedback = dynamic_cast<quillsong::hardware::HeaderLink*> (child ("feedback"));
+    ASSERT_TRUE (manual != nullptr && feedback != nullptr);
+    EXPECT_TRUE (manual->urlProvider().toString (true).endsWith ("go/marvesta-manual"));
+    const auto query = feedback->urlProvider().toString (true);
+    EXPECT_TRUE (query.contains ("?p=marvesta&v=1.0.0&ed=free&os=")) << query;
+}
+
 TEST_F (PanelFixture, ThemeTypefacesReplacedOnEachConstruction)
 {
     const auto regular = QuillsongTheme::regularTypeface();

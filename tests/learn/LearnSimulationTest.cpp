@@ -25,7 +25,7 @@ int latencyAt (double sampleRate)
 {
     LimiterChain chain;
     chain.prepare (sampleRate);
-    return chain.getLatency();
+    return chain.getLatencySamples();
 }
 } // namespace
 

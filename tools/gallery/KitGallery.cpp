@@ -2,6 +2,7 @@
 // and at scale 2 side by side, with Debian's fonts in the theme's slots, and
 // writes the picture as a PNG: marvesta-kit-gallery OUTPUT.png
 
+#include "MarvestaVersion.h"
 #include "presets/PresetBar.h"
 #include "theme/QuillsongLookAndFeel.h"
 #include "theme/QuillsongTheme.h"
@@ -281,7 +282,7 @@ private:
             knob.style.valueTextRatio = k.ratio;
             if (k.ratio < 0.3f)
                 knob.setTextFormatter ([] (double v) { return (v > 0 ? "+" : "") + juce::String (v, 1) + "dB"; });
-            knob.accentColour = k.origin == 2 ? juce::Colour (0xffc5f636) : juce::Colour (0xffa78bfa);
+            knob.accentColour = k.origin == 2 ? QuillsongTheme::limeColour : juce::Colour (0xffa78bfa);
             knob.setSize (100, 100);
             place (knob, x, y + 2, k.text);
             x += 118;
@@ -351,7 +352,7 @@ private:
             b.setStyle (QuillsongLedButton::flatStyle);
             b.setLabelLayout (13.0f, true);
             if (state != litCustom)
-                b.setLedColour (juce::Colour (0xffc5f636));
+                b.setLedColour (QuillsongTheme::limeColour);
             applyState (b, state);
             place (b, x, y + 4, text);
             x += 96;
@@ -373,7 +374,7 @@ private:
 
         auto& learn = ledButton ("LEARN", "LEARN", "", 240, 44);
         learn.setStyle (QuillsongLedButton::flatStyle);
-        learn.setLedColour (juce::Colour (0xffc5f636));
+        learn.setLedColour (QuillsongTheme::limeColour);
         learn.setLabelLayout (17.0f, true);
         place (learn, x, y, "LEARN, 240 x 44, label 17");
     }
@@ -511,11 +512,11 @@ private:
         auto* logoPtr = logo.get();
         items.push_back ({ { 12, y }, [logoPtr] (juce::Graphics& g)
         {
-            quillsong::hardware::drawHeaderBrand (g, logoPtr, 10, 2, "MARVESTA", false, { 172, 4, 48, 16 }, "v1.0.0");
+            quillsong::hardware::drawHeaderBrand (g, logoPtr, 10, 2, "MARVESTA", false, { 172, 4, 48, 16 }, "v" + juce::String (marvesta::productVersion));
         } });
         items.push_back ({ { 420, y }, [logoPtr] (juce::Graphics& g)
         {
-            quillsong::hardware::drawHeaderBrand (g, logoPtr, 10, 2, "MARVESTA", true, { 230, 4, 48, 16 }, "v1.0.0");
+            quillsong::hardware::drawHeaderBrand (g, logoPtr, 10, 2, "MARVESTA", true, { 230, 4, 48, 16 }, "v" + juce::String (marvesta::productVersion));
         } });
 
         auto link = [this] (const juce::String& label, int x, int yy, int w, bool hover)

@@ -1,5 +1,7 @@
 #include "PluginHost.h"
 
+#include "ParameterTable.h"
+
 namespace
 {
     juce::String hostedId (const juce::AudioProcessorParameter& p)
@@ -52,8 +54,13 @@ std::unique_ptr<PluginHost> PluginHost::load (const juce::File& bundle, juce::St
 
 const juce::StringArray& PluginHost::knownParameterIds()
 {
-    static const juce::StringArray ids { "mode", "gain", "ceiling", "weight", "release",
-                                         "targetLufs", "targetGr", "delta", "matchLevel", "bypass" };
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray all;
+        for (const auto* p : marvesta::parameterTable)
+            all.add (p->id);
+        return all;
+    }();
     return ids;
 }
 

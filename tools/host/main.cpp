@@ -4,6 +4,7 @@
 #include "LoudnessReport.h"
 #include "ParameterWatch.h"
 #include "LearnSearch.h"
+#include "ParameterTable.h"
 #include "PluginHost.h"
 #include "TestSignal.h"
 #include "WavFile.h"
@@ -140,12 +141,13 @@ namespace
     bool learnGain (PluginHost& host, const juce::AudioBuffer<float>& audio, double rate)
     {
         LearnSettings settings;
-        settings.master = host.getParameterText ("mode") == "MASTER";
-        settings.ceiling = parameterNumber (host, "ceiling");
-        settings.weight = parameterNumber (host, "weight");
-        settings.release = parameterNumber (host, "release");
-        settings.targetLufs = parameterNumber (host, "targetLufs");
-        settings.targetGr = parameterNumber (host, "targetGr");
+        using namespace marvesta;
+        settings.master = host.getParameterText (ids::mode) == modeNames[masterMode];
+        settings.ceiling = parameterNumber (host, ids::ceiling);
+        settings.weight = parameterNumber (host, ids::weight);
+        settings.release = parameterNumber (host, ids::release);
+        settings.targetLufs = parameterNumber (host, ids::targetLufs);
+        settings.targetGr = parameterNumber (host, ids::targetGr);
 
         const float* right = audio.getReadPointer (std::min (1, audio.getNumChannels() - 1));
         const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -163,7 +165,7 @@ namespace
 
         if (result.status != LearnStatus::learned && result.status != LearnStatus::tooMuchReduction)
             return true;
-        return host.setParameterText ("gain", juce::String (result.gainDb, 1));
+        return host.setParameterText (marvesta::ids::gain, juce::String (result.gainDb, 1));
     }
 
     juce::File fileFor (const juce::String& path)

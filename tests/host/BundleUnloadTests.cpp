@@ -1,0 +1,144 @@
+// The bundle's module as a host's rescan sees it: loaded, used and unloaded
+// again, twice in one process, through the bare VST3 interfaces and dlopen.
+// A module that cannot leave memory (a symbol bound to GNU-unique storage, a
+// thread still running in it) stays mapped after dlclose, and every rescan
+// then leaves one more copy behind. No JUCE in this process: nothing of the
+// module may lean on the host for its own code.
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace
+{
+// Whether any mapping of this process comes from the file at path.
+bool isMapped (const std::string& path)
+{
+    std::ifstream maps ("/proc/self/maps");
+    std::string line;
+    while (std::getline (maps, line))
+        if (line.size() >= path.size() && line.compare (line.size() - path.size(), path.size(), path) == 0)
+            return true;
+    return false;
+}
+
+template <typename Interface>
+struct Released
+{
+    Interface* p = nullptr;
+    ~Released() { if (p != nullptr) p->release(); }
+};
+
+// Creates the audio component, prepares it at 48 kHz and processes one
+// stereo block of a sine; returns the block's output peak.
+float processOneBlock (IPluginFactory& factory)
+{
+    PClassInfo effect {};
+    for (int32 i = 0; i < factory.countClasses(); ++i)
+    {
+        PClassInfo info {};
+        if (factory.getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            effect = info;
+    }
+    EXPECT_STREQ (effect.category, kVstAudioEffectClass);
+    if (std::strcmp (effect.category, kVstAudioEffectClass) != 0)
+        return 0.0f;
+
+    Released<Vst::IComponent> component;
+    EXPECT_EQ (factory.createInstance (effect.cid, Vst::IComponent_iid, reinterpret_cast<void**> (&component.p)), kResultOk);
+    if (component.p == nullptr)
+        return 0.0f;
+    EXPECT_EQ (component.p->initialize (nullptr), kResultOk);
+
+    Released<Vst::IAudioProcessor> processor;
+    EXPECT_EQ (component.p->queryInterface (Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor.p)),
+               kResultOk);
+    float peak = 0.0f;
+    if (processor.p != nullptr)
+    {
+        constexpr int32 blockSize = 4800;
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
+        EXPECT_EQ (processor.p->setupProcessing (setup), kResultOk);
+        component.p->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+        component.p->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+        EXPECT_EQ (component.p->setActive (true), kResultOk);
+        processor.p->setProcessing (true);
+
+        std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = right[i] = 0.25f * (float) std::sin (2.0 * 3.141592653589793 * 1000.0 * (double) i / 48000.0);
+        std::vector<float> outLeft ((size_t) blockSize), outRight ((size_t) blockSize);
+        float* in[] = { left.data(), right.data() };
+        float* out[] = { outLeft.data(), outRight.data() };
+        Vst::AudioBusBuffers inputBus {}, outputBus {};
+        inputBus.numChannels = outputBus.numChannels = 2;
+        inputBus.channelBuffers32 = in;
+        outputBus.channelBuffers32 = out;
+
+        Vst::ProcessData data;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inputBus;
+        data.outputs = &outputBus;
+        EXPECT_EQ (processor.p->process (data), kResultOk);
+        for (auto v : outLeft)
+            peak = std::max (peak, std::abs (v));
+
+        processor.p->setProcessing (false);
+        component.p->setActive (false);
+    }
+    EXPECT_EQ (component.p->terminate(), kResultOk);
+    return peak;
+}
+}
+
+TEST (BundleModule, IsGoneFromMemoryAfterEachUnload)
+{
+    char* resolved = realpath (MARVESTA_MODULE_PATH, nullptr);
+    ASSERT_NE (resolved, nullptr) << MARVESTA_MODULE_PATH;
+    const std::string path (resolved);
+    std::free (resolved);
+    ASSERT_FALSE (isMapped (path));
+
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        void* module = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (module, nullptr) << dlerror();
+        ASSERT_TRUE (isMapped (path));
+
+        using EntryFunction = bool (*) (void*);
+        using ExitFunction = bool (*)();
+        using FactoryFunction = IPluginFactory* (PLUGIN_API*)();
+        const auto entry = reinterpret_cast<EntryFunction> (dlsym (module, "ModuleEntry"));
+        const auto exit = reinterpret_cast<ExitFunction> (dlsym (module, "ModuleExit"));
+        const auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (module, "GetPluginFactory"));
+        ASSERT_TRUE (entry != nullptr && exit != nullptr && getFactory != nullptr);
+
+        ASSERT_TRUE (entry (module));
+        {
+            Released<IPluginFactory> factory { getFactory() };
+            ASSERT_NE (factory.p, nullptr);
+            // The sine comes out: the module really ran its processing.
+            EXPECT_GT (processOneBlock (*factory.p), 0.1f);
+        }
+        EXPECT_TRUE (exit());
+
+        EXPECT_EQ (dlclose (module), 0) << dlerror();
+        EXPECT_FALSE (isMapped (path)) << "the module stays in memory after dlclose";
+    }
+}
