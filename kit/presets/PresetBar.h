@@ -182,6 +182,9 @@ namespace quillsong
         // colours; the owner may restyle it.
         MenuLook& getMenuLook() noexcept { return menuLook; }
 
+        // Replaces the chooser's own dialog, for example with a fake in tests.
+        void setFileChooserLauncher (FileChooserLauncher launcher) { fileChooserLauncher = std::move (launcher); }
+
     private:
         // The bar's parts and bookkeeping, in this order.
         PresetSource& source;
@@ -201,12 +204,10 @@ namespace quillsong
         bool lastModified = false;
         bool lastPro = false;
 
-    public:
         // Shows the export and import choosers; empty means the chooser's own
-        // asynchronous dialog. Tests put a fake here.
+        // asynchronous dialog.
         FileChooserLauncher fileChooserLauncher;
 
-    private:
         void showConfirmation (const juce::String& question);
         void launchChooser (const FileChooserRequest&, std::function<void (const juce::File&)> onChosen);
 

@@ -29,7 +29,7 @@ struct PresetBarEndToEnd : ::testing::Test
         processor = std::make_unique<MarvestaProcessor>();
         bar = std::make_unique<PresetBar> (manager());
         bar->setSize (490, 32);
-        bar->fileChooserLauncher = recordLaunches (launches);
+        bar->setFileChooserLauncher (recordLaunches (launches));
     }
 
     void TearDown() override

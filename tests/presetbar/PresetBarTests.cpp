@@ -640,7 +640,7 @@ TEST_F (PresetBarTest, MenuResultsLoadOrDoNothing)
 
     EXPECT_CALL (source, loadPreset (_)).Times (0);
     std::vector<ChooserLaunch> launches;
-    bar->fileChooserLauncher = recordLaunches (launches);
+    bar->setFileChooserLauncher (recordLaunches (launches));
     for (const int id : { 0, -3, 2000, 2003, 2500, 3000, 3001, 999999, 1000999 })
     {
         SCOPED_TRACE ("id " + std::to_string (id));
@@ -819,7 +819,7 @@ struct PresetBarChooserTest : PresetBarTest
     PresetBar& makeWithFakeChooser()
     {
         make();
-        bar->fileChooserLauncher = recordLaunches (launches);
+        bar->setFileChooserLauncher (recordLaunches (launches));
         return *bar;
     }
 
