@@ -66,7 +66,7 @@ void limiterAtWeight (benchmark::State& state)
         chain.process (l.data(), r.data(), blockSize);
         benchmark::DoNotOptimize (l.data());
         benchmark::DoNotOptimize (r.data());
-        minGain = std::min (minGain, chain.blockMinGain);
+        minGain = std::min (minGain, chain.getBlockMinGain());
         pos = (pos + blockSize <= signalLength - blockSize) ? pos + blockSize : 0;
         frames += blockSize;
     }
@@ -90,7 +90,7 @@ void meter (benchmark::State& state)
         pos = (pos + blockSize <= signalLength - blockSize) ? pos + blockSize : 0;
         frames += blockSize;
     }
-    benchmark::DoNotOptimize (m.integratedLufs.load());
+    benchmark::DoNotOptimize (m.readouts().integratedLufs);
     reportFrames (state, frames);
 }
 } // namespace

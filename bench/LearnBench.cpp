@@ -148,7 +148,7 @@ void learnPeakMemory (benchmark::State& state)
 
         GainLearner learner;
         learner.startCapture (sampleRate);
-        captureBytes = (double) (learner.captureLeft.size() + learner.captureRight.size()) * sizeof (float);
+        captureBytes = (double) learner.getCaptureBytes();
 
         const auto total = (std::int64_t) (sampleRate * maxCaptureSeconds);
         for (std::int64_t p = 0; p < total; p += blockSize)

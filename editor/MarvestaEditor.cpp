@@ -26,7 +26,7 @@ void MarvestaEditor::setScale (float x)
     panel.setTransform (juce::AffineTransform::scale (s));
     panel.setBounds (0, 0, settings.baseWidth, settings.baseHeight);
     setSize (juce::roundToInt ((float) settings.baseWidth * s), juce::roundToInt ((float) settings.baseHeight * s));
-    panel.uiSize.setSelectedId (settings.itemIdForScale (s), juce::dontSendNotification);
+    panel.selectSizeItem (settings.itemIdForScale (s));
 }
 
 void MarvestaEditor::resized()

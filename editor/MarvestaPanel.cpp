@@ -286,6 +286,11 @@ void MarvestaPanel::onUiSizeChanged()
     onScaleChange (scale);
 }
 
+void MarvestaPanel::selectSizeItem (int itemId)
+{
+    uiSize.setSelectedId (itemId, juce::dontSendNotification);
+}
+
 //==============================================================================
 juce::String MarvestaPanel::getReadoutText (const juce::String& key) const
 {
@@ -464,10 +469,10 @@ void MarvestaPanel::refreshFromProcessor()
                                     juce::dontSendNotification);
     }
 
-    const auto& inputMeter = processor.getInputMeter();
-    const auto& outputMeter = processor.getOutputMeter();
-    meterIn.setLevel (inputMeter.momentaryLufs.load());
-    meterOut.setLevel (outputMeter.momentaryLufs.load());
+    const auto input = processor.getInputMeter().readouts();
+    const auto output = processor.getOutputMeter().readouts();
+    meterIn.setLevel (input.momentaryLufs);
+    meterOut.setLevel (output.momentaryLufs);
     grDb = processor.getGainReductionDb();
     meterGr.setLevel (grDb);
 
@@ -476,13 +481,13 @@ void MarvestaPanel::refreshFromProcessor()
     meterOut.setTarget (master ? targetLufs : none);
     meterGr.setTarget (master ? none : targetGr);
 
-    inShortTermLufs = inputMeter.shortTermLufs.load();
-    outShortTermLufs = outputMeter.shortTermLufs.load();
-    outIntegratedLufs = outputMeter.integratedLufs.load();
-    outTruePeakDbtp = outputMeter.maxTruePeakDbtp.load();
+    inShortTermLufs = input.shortTermLufs;
+    outShortTermLufs = output.shortTermLufs;
+    outIntegratedLufs = output.integratedLufs;
+    outTruePeakDbtp = output.maxTruePeakDbtp;
 
-    auto& learner = processor.getLearner();
-    const auto state = (int) learner.state.load();
+    const auto& learner = processor.getLearner();
+    const auto state = (int) learner.getState();
     if (state == (int) LearnStatus::capturing && lastLearnState != (int) LearnStatus::capturing)
         learnStartTimeMs = marvesta::ui::getUiClock()();
     lastLearnState = state;
@@ -490,15 +495,7 @@ void MarvestaPanel::refreshFromProcessor()
     btnLearn.setToggleState (state == (int) LearnStatus::capturing, juce::dontSendNotification);
     btnLearn.setEnabled (state != (int) LearnStatus::analysing);
 
-    LearnResult result;
-    {
-        const juce::SpinLock::ScopedLockType lock (learner.resultLock);
-        result.integratedLufs = learner.result.integratedLufs;
-        result.gainReductionDb = learner.result.gainReductionDb;
-        result.captureFull = learner.result.captureFull;
-        result.master = learner.result.master;
-    }
-
+    const auto result = learner.readLearnResult();
     const auto lines = learnStatusLines (state, result, marvesta::ui::getUiClock()() - learnStartTimeMs);
     learnStatusLine1.setText (lines.line1, juce::dontSendNotification);
     learnStatusLine1.setColour (juce::Label::textColourId, lines.colour);
@@ -538,13 +535,13 @@ void MarvestaPanel::onQuickTargetClicked (float targetLufs)
 
 void MarvestaPanel::onLearnClicked()
 {
-    auto& learner = processor.getLearner();
-    if (learner.state.load() == LearnStatus::capturing)
+    const auto& learner = processor.getLearner();
+    if (learner.getState() == LearnStatus::capturing)
         processor.finishLearn();
     else
         processor.toggleLearn();   // clears the transport flags and starts a capture unless analysing
 
-    if (learner.state.load() == LearnStatus::capturing)
+    if (learner.getState() == LearnStatus::capturing)
         learnStartTimeMs = marvesta::ui::getUiClock()();
 
     refreshFromProcessor();

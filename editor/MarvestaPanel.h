@@ -24,8 +24,9 @@ class MarvestaProcessor;
 // the panel as a whole). A 33 ms timer brings it up to date with the
 // processor. Message thread only.
 //
-// The members are public, like the kit widgets' looks: the editor selects
-// the size item, and tests look at every child by name.
+// Every child carries a component ID ("knobGain", "btnLearn", "meterIn" ...)
+// by which the hover help, and anyone looking at the window, finds it; the
+// members themselves are the panel's own.
 class MarvestaPanel : public juce::Component,
                       public juce::Timer
 {
@@ -57,6 +58,10 @@ public:
     // The text of a readout: "in", "out", "gr", "integrated", "truePeak".
     juce::String getReadoutText (const juce::String& key) const;
 
+    // Shows the window-size item (1 to 7) without notification: the editor
+    // tells the panel which scale it applied.
+    void selectSizeItem (int itemId);
+
     void setUpKnob (QuillsongKnob& knob, const juce::String& componentId, juce::Colour accent);
     void setUpLedButton (QuillsongLedButton& button, const juce::String& componentId,
                          juce::Colour ledColour, float labelFontSize);
@@ -84,7 +89,10 @@ public:
         MarvestaPanel* panel;
     };
 
+    // Called with the scale the user picks; the editor installs it.
     std::function<void (float)> onScaleChange;
+
+private:
     MarvestaProcessor& processor;
     ThemeFontLoader themeFonts;
     std::unique_ptr<juce::Drawable> logo;
@@ -129,7 +137,6 @@ public:
     int lastLearnState = 0;
     ChildMouseForwarder childMouseForwarder { *this };
 
-private:
     // Sets a parameter in real units inside its own change gesture (snapped
     // to its step and range), then refreshes.
     void setParameterFromButton (const char* parameterId, float value);

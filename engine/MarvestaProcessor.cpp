@@ -2,19 +2,14 @@
 
 #include <cmath>
 
+#include "GainReductionReadout.h"
 #include "MarvestaParameters.h"
-#include "NumberText.h"
-#include "XmlSafety.h"
+#include "MatchLevel.h"
+#include "PluginStateBlock.h"
 
 namespace
 {
     constexpr float switchThreshold = 0.5f;
-
-    // The state is two levels deep; anything far deeper is damage.
-    constexpr int maxStateElementDepth = 32;
-
-    // "VC2!", the start of juce::AudioProcessor::copyXmlToBinary's blocks.
-    constexpr juce::uint32 stateBlockMagic = 0x21324356;
 
     int rampSteps (double sampleRate, double seconds)
     {
@@ -31,35 +26,6 @@ namespace
         {
             buffer.setSize (channels, samples, false, false, false);
             buffer.clear();
-        }
-    }
-
-    float matchGainForDifference (float differenceDb)
-    {
-        const float g = std::min (differenceDb, 0.0f);
-        return g > -100.0f ? std::pow (10.0f, g * 0.05f) : 0.0f;
-    }
-
-    // Every child whose "id" names a parameter hands its "value" to that
-    // parameter, whatever the child's type (JUCE's parameter tree reads them
-    // all, in order). Such a value is read here, once, and replaced by the
-    // number it means, so that the tree never reads the stored text itself;
-    // a value that is no finite float (NaN, infinity, beyond range) would
-    // reach the audio and takes the parameter's present value instead, so
-    // that parameter stays as it is. Every other child, and every other
-    // attribute, is left exactly as it came.
-    void makeParameterValuesFinite (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
-    {
-        static const juce::Identifier idId ("id"), valueId ("value");
-        for (auto child : tree)
-        {
-            if (! child.hasProperty (valueId))
-                continue;
-            const auto* current = parameters.getRawParameterValue (child.getProperty (idId).toString());
-            if (current == nullptr)
-                continue;
-            const auto value = marvesta::readFiniteFloat (child.getProperty (valueId).toString());
-            child.setProperty (valueId, value.has_value() ? *value : current->load(), nullptr);
         }
     }
 }
@@ -101,7 +67,7 @@ void MarvestaProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
 
     // MATCH starts from what GAIN alone would need: a louder output is
     // lowered at once, a quieter one is never raised.
-    matchGain.setCurrentAndTargetValue (matchGainForDifference (-lastGain));
+    matchGain.setCurrentAndTargetValue (MatchLevel::gainForDifference (-lastGain));
 
     limiter.reset();
 
@@ -189,14 +155,14 @@ void MarvestaProcessor::processStereoBlock (float* left, float* right, int numSa
 
     if (isPlaying && ! wasPlaying)
     {
-        inputMeter.resetRequested.store (true, std::memory_order_relaxed);
-        outputMeter.resetRequested.store (true, std::memory_order_relaxed);
+        inputMeter.requestReset();
+        outputMeter.requestReset();
     }
     wasPlaying = isPlaying;
 
     // LEARN hears the input exactly as the host delivered it. A stop after
     // playing ends the capture; the message thread takes it from there.
-    if (learner.state.load() == LearnStatus::capturing)
+    if (learner.getState() == LearnStatus::capturing)
     {
         learner.pushCaptureSamples (left, right, numSamples);
 
@@ -248,7 +214,7 @@ void MarvestaProcessor::processStereoBlock (float* left, float* right, int numSa
         {
             limiter.process (lp, rp, m, nullptr, nullptr, nullptr);
             outputMeter.process (limited, m);
-            matchGain.setTargetValue (matchTarget());
+            matchGain.setTargetValue (MatchLevel::targetGain (inputMeter.readouts(), outputMeter.readouts(), lastGain));
 
             if (matchOn)
             {
@@ -265,7 +231,7 @@ void MarvestaProcessor::processStereoBlock (float* left, float* right, int numSa
             }
         }
 
-        minGain = std::min (limiter.blockMinGain, minGain);
+        minGain = std::min (limiter.getBlockMinGain(), minGain);
 
         if (bypassMix.isSmoothing())
         {
@@ -284,21 +250,6 @@ void MarvestaProcessor::processStereoBlock (float* left, float* right, int numSa
     }
 
     updateGrDisplay (minGain, numSamples);
-}
-
-float MarvestaProcessor::matchTarget() const
-{
-    const float inIntegrated = inputMeter.integratedLufs.load (std::memory_order_relaxed);
-    const float outIntegrated = outputMeter.integratedLufs.load (std::memory_order_relaxed);
-    if (std::isfinite (inIntegrated) && std::isfinite (outIntegrated))
-        return matchGainForDifference (inIntegrated - outIntegrated);
-
-    const float inMomentary = inputMeter.momentaryLufs.load (std::memory_order_relaxed);
-    const float outMomentary = outputMeter.momentaryLufs.load (std::memory_order_relaxed);
-    if (std::isfinite (inMomentary) && std::isfinite (outMomentary))
-        return matchGainForDifference (inMomentary - outMomentary);
-
-    return matchGainForDifference (-lastGain);
 }
 
 void MarvestaProcessor::processStereoBlockBypassed (float* left, float* right, int numSamples)
@@ -345,8 +296,8 @@ void MarvestaProcessor::updateLimiterParameters()
     // loudness of what plays now, so both meters start again.
     if (! (gain == lastGain && ceiling == lastCeiling && weight == lastWeight && release == lastRelease))
     {
-        inputMeter.resetRequested.store (true, std::memory_order_relaxed);
-        outputMeter.resetRequested.store (true, std::memory_order_relaxed);
+        inputMeter.requestReset();
+        outputMeter.requestReset();
         lastGain = gain;
         lastCeiling = ceiling;
         lastWeight = weight;
@@ -378,10 +329,9 @@ void MarvestaProcessor::processDryDelay (const float* inL, const float* inR, flo
 
 void MarvestaProcessor::updateGrDisplay (double minGain, int numSamples)
 {
-    const float now = (float) (-20.0 * std::log10 (std::max (1.0e-12, minGain)));
     const float previous = grDisplayDb.load (std::memory_order_relaxed);
-    const float fallen = previous - (float) numSamples * 20.0f / (float) std::max (getSampleRate(), 1.0);
-    grDisplayDb.store (std::max (0.0f, std::max (fallen, now)), std::memory_order_relaxed);
+    grDisplayDb.store (GainReductionReadout::next (previous, minGain, numSamples, getSampleRate()),
+                       std::memory_order_relaxed);
 }
 
 bool MarvestaProcessor::isRawOn (const char* parameterId) const
@@ -423,35 +373,10 @@ void MarvestaProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MarvestaProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The block as juce::AudioProcessor::getXmlFromBinary reads it, but the
-    // text must pass the safety check before the XML parser sees it: a
-    // damaged or hostile block must never hang or crash the host. The check
-    // looks at the very string that is then parsed.
-    if (data == nullptr || sizeInBytes <= 8)
-        return;
-
-    const auto* bytes = static_cast<const char*> (data);
-    if (juce::ByteOrder::littleEndianInt (bytes) != stateBlockMagic)
-        return;
-
-    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (length <= 0)
-        return;
-
-    const auto text = juce::String::fromUTF8 (bytes + 8, std::min (length, sizeInBytes - 8));
-    if (! marvesta::isXmlSafeToParse (text, maxStateElementDepth))
-        return;
-
-    const auto xml = juce::parseXML (text);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
-        return;
-
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return;
-
-    makeParameterValuesFinite (tree, parameters);
-    parameters.replaceState (tree);
+    // A block that fails any check leaves every setting as it was.
+    auto tree = PluginStateBlock::read (data, sizeInBytes, parameters);
+    if (tree.isValid())
+        parameters.replaceState (tree);
 }
 
 bool MarvestaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -480,7 +405,7 @@ void MarvestaProcessor::finishLearn()
 
 void MarvestaProcessor::toggleLearn()
 {
-    if (learner.state.load() == LearnStatus::capturing)
+    if (learner.getState() == LearnStatus::capturing)
     {
         finishLearn();
         return;

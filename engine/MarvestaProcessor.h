@@ -52,7 +52,7 @@ public:
     void handleAsyncUpdate() override;
 
     // The look-ahead of the limiter in samples, as last prepared.
-    int getLookaheadSamples() const noexcept { return limiter.lookahead; }
+    int getLookaheadSamples() const noexcept { return limiter.getLookahead(); }
 
     // Gain reduction readout in positive dB (read by the window without a lock).
     float getGainReductionDb() const noexcept { return grDisplayDb.load (std::memory_order_relaxed); }
@@ -88,7 +88,6 @@ private:
     void updateGrDisplay (double minGain, int numSamples);
 
     void onLearnFinished();
-    float matchTarget() const;
     bool isRawOn (const char* parameterId) const;
     float rawValue (const char* parameterId) const;
 
@@ -127,9 +126,6 @@ private:
         MarvestaProcessor& owner;
     };
     HandOffPoll handOffPoll { *this };
-
-    // Tests look at the members that have no outside readout.
-    friend struct MarvestaProcessorInspector;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarvestaProcessor)
 };

@@ -15,8 +15,9 @@
 // the audio up with its gain. The audio leaves getLatencySamples() late: the
 // look-ahead plus the true-peak interpolator's centre delay.
 //
-// No locks, no atomics: every call and every read of the public state must
-// come from the one thread that owns the chain.
+// No locks, no atomics: every call, and every read of the look-ahead, the
+// latency and the block's smallest gain, must come from the one thread that
+// owns the chain.
 class LimiterChain
 {
 public:
@@ -40,6 +41,17 @@ public:
     void process (float* left, float* right, int numSamples,
                   float* deltaLeft = nullptr, float* deltaRight = nullptr, float* gainOut = nullptr);
 
+    // The look-ahead in samples, lround(sample rate x 0.0015), as last prepared.
+    int getLookahead() const noexcept { return lookahead; }
+
+    // How late the audio leaves the chain: the look-ahead plus the centre
+    // delay of the true-peak interpolator.
+    int32_t getLatencySamples() const noexcept { return lookahead + TruePeakDetector::centreDelay; }
+
+    // The smallest gain applied during the last process() call (1.0 when it
+    // had no samples).
+    double getBlockMinGain() const noexcept { return blockMinGain; }
+
     // WEIGHT filter bank: the 80-400 Hz band-pass and the 10 Hz high-pass for
     // a sample rate (states cleared), the states alone cleared, and one sample
     // of channel 0 or 1 with its harmonics added (the band runs whatever the amount).
@@ -47,15 +59,17 @@ public:
     void resetWeightFilters();
     double processWeight (int channel, double x, double amount);
 
+    // Samples after which the running average is rebuilt from its ring.
+    static constexpr int32_t averageRebuildInterval = 65536;
+
+private:
     // Release coefficient for the current multiplier and sample rate.
     void updateReleaseCoefficient();
 
-    // How many samples later the audio leaves than it came in; each delay
-    // line holds one sample more.
-    int32_t getLatencySamples() const noexcept { return lookahead + TruePeakDetector::centreDelay; }
+    void runWeightBand (const double* inL, const double* inR, double* outL, double* outR, int n);
+    void runWeightHighPass (const double* inL, const double* inR, const double* hL, const double* hR,
+                            double* outL, double* outR, int n);
 
-    // State. Public so that the owner can read lookahead and blockMinGain
-    // directly; only the chain itself writes any of it.
     double sampleRate = 44100.0;
     int32_t lookahead = 66;
     double targetGain = 1.0;
@@ -80,12 +94,4 @@ public:
     std::array<std::vector<double>, 2> processedDelay;
     std::array<std::vector<double>, 2> inputDelay;
     int32_t delayWriteIndex = 0;
-
-    // Samples after which the running average is rebuilt from its ring.
-    static constexpr int32_t averageRebuildInterval = 65536;
-
-private:
-    void runWeightBand (const double* inL, const double* inR, double* outL, double* outR, int n);
-    void runWeightHighPass (const double* inL, const double* inR, const double* hL, const double* hR,
-                            double* outL, double* outR, int n);
 };

@@ -94,6 +94,12 @@ LoudnessMeter::LoudnessMeter()
     prepare (48000.0);
 }
 
+LoudnessMeter::Readouts LoudnessMeter::readouts() const noexcept
+{
+    return { load (momentaryLufs),    load (shortTermLufs),    load (integratedLufs), load (loudnessRange),
+             load (maxMomentaryLufs), load (maxShortTermLufs), load (maxTruePeakDbtp) };
+}
+
 void LoudnessMeter::prepare (double newSampleRate)
 {
     numChannels = 2;

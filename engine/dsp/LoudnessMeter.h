@@ -27,6 +27,20 @@ public:
     static constexpr int gatingInterval = 10;
     static constexpr int truePeakLength = 12;
 
+    // The readouts at one moment: LUFS, the range in LU, the true peak in
+    // dBTP; minus infinity while there is no value. Each is read on its own,
+    // so two of them may come from different blocks.
+    struct Readouts
+    {
+        float momentaryLufs;
+        float shortTermLufs;
+        float integratedLufs;
+        float loudnessRange;
+        float maxMomentaryLufs;
+        float maxShortTermLufs;
+        float maxTruePeakDbtp;
+    };
+
     LoudnessMeter();
 
     // Sets up everything that depends on the sample rate and restarts every readout.
@@ -36,15 +50,25 @@ public:
     // A call with fewer than one sample returns at once; a pending reset stays pending.
     void process (const float* const* channels, int numSamples);
 
-    // Clears what accumulates (integrated, range, maxima, true peak) while the
-    // momentary and short-term readouts carry on. Runs at the start of process()
-    // when resetRequested was set.
-    void applyPendingReset();
+    // Asks the next process() call that has samples to restart what
+    // accumulates (integrated, range, maxima, true peak) before it measures;
+    // the momentary and short-term readouts carry on. A request is never lost.
+    void requestReset() noexcept { resetRequested.store (true, std::memory_order_relaxed); }
 
-    // Steps of process(), public so that their gates can be checked on their own.
+    // The readouts as they stand, from any thread, without a lock.
+    Readouts readouts() const noexcept;
+
+    // Seconds of audio measured since the last reset (the thread of process()).
+    double getMeasuredSeconds() const noexcept { return measuredSeconds; }
+
+private:
+    // The reset that process() performs first when one was requested.
+    void applyPendingReset();
+    // Steps of process(): a finished block, its gating block, the gated values.
     void finishMeterBlock();
     void addBlockToHistograms();
     void updateIntegratedAndRange();
+    void clearChannelState();
 
     double sampleRate = 48000.0;
     int32_t numChannels = 2;
@@ -76,7 +100,4 @@ public:
     std::atomic<float> maxTruePeakDbtp;
     double measuredSeconds = 0.0;
     int64_t measuredSamples = 0;
-
-private:
-    void clearChannelState();
 };

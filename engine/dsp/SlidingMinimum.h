@@ -30,14 +30,14 @@ public:
     // time without a branch per value (out must not overlap in).
     void pushBlock (const double* in, double* out, int n) noexcept;
 
+private:
+    static constexpr int maxSpan = 128;
+    void pushSpan (const double* in, double* out, int n) noexcept;
+
     std::vector<int64_t> sampleIndices;
     std::vector<double> values;
     int32_t window = 1;
     int32_t head = 0;
     int32_t size = 0;
     int64_t counter = 0;
-
-private:
-    static constexpr int maxSpan = 128;
-    void pushSpan (const double* in, double* out, int n) noexcept;
 };

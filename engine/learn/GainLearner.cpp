@@ -144,6 +144,17 @@ LearnResult GainLearner::readLearnResult() const
     return result;
 }
 
+std::size_t GainLearner::getCaptureBytes() const
+{
+    HeldSpinLock hold (captureLock);
+    return (captureLeft.capacity() + captureRight.capacity()) * sizeof (float);
+}
+
+void GainLearner::publishResultForTests (const LearnResult& outcome)
+{
+    storeResult (outcome);
+}
+
 void GainLearner::finishCapture (LearnSettings settings, std::function<void()> onFinished)
 {
     {
@@ -190,7 +201,14 @@ void GainLearner::publish (LearnResult outcome, const std::function<void()>& onF
 {
     outcome.captureFull = captureFull.load();
     releaseCapture();
+    storeResult (outcome);
 
+    if (onFinished && ! cancelRequested.load())
+        onFinished();
+}
+
+void GainLearner::storeResult (const LearnResult& outcome)
+{
     {
         HeldSpinLock hold (resultLock);
         result = outcome;
@@ -198,9 +216,6 @@ void GainLearner::publish (LearnResult outcome, const std::function<void()>& onF
 
     // After the result, so that whoever sees the final state reads the new result.
     state.exchange (outcome.status);
-
-    if (onFinished && ! cancelRequested.load())
-        onFinished();
 }
 
 void GainLearner::releaseCapture()

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -18,9 +19,8 @@
 // Threads: pushCaptureSamples runs on the audio thread and never waits or
 // allocates; startCapture, finishCapture and the destructor run on the message
 // thread; the analysis runs on its own thread and starts the candidate threads
-// of the search. `state` may be read by anyone with a plain atomic load; the
-// result is read through readLearnResult. The data members are public for the
-// processor and for tests to read; only the learner writes them.
+// of the search. Anyone may read the state word (one atomic load) and the
+// published result (a copy taken under the result lock).
 class GainLearner
 {
 public:
@@ -48,6 +48,28 @@ public:
     // noSignal is published at once and onFinished runs on the calling thread.
     void finishCapture (LearnSettings settings, std::function<void()> onFinished);
 
+    // The state word, by one atomic load; any thread, no lock.
+    LearnStatus getState() const noexcept { return state.load(); }
+
+    // Samples per channel captured so far; any thread.
+    int getCapturedCount() const noexcept { return capturedCount.load(); }
+
+    // Bytes of memory the capture holds for both channels: about 230 MB at
+    // 48 kHz from startCapture on, 0 once the capture is released. Not for
+    // the audio thread (it takes the capture lock).
+    std::size_t getCaptureBytes() const;
+
+    // For tests of what shows a LEARN outcome: publishes a result the way an
+    // analysis does (the result under the result lock, then the state word
+    // set to its status), with no capture and no analysis behind it.
+    void publishResultForTests (const LearnResult& outcome);
+
+private:
+    void runLearnAnalysis (LearnSettings settings, std::function<void()> onFinished);
+    void publish (LearnResult outcome, const std::function<void()>& onFinished);
+    void storeResult (const LearnResult& outcome);
+    void releaseCapture();
+
     std::vector<float> captureLeft;
     std::vector<float> captureRight;                   // always the size of captureLeft
     double sampleRate = 44100.0;                       // of the last startCapture
@@ -64,11 +86,6 @@ public:
     LearnResult result;
 
     std::thread analysisThread;
-
-private:
-    void runLearnAnalysis (LearnSettings settings, std::function<void()> onFinished);
-    void publish (LearnResult outcome, const std::function<void()>& onFinished);
-    void releaseCapture();
 
     LearnEnvironment environment;
 

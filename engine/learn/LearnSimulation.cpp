@@ -104,7 +104,7 @@ LearnMeasurement simulate (const float* left, const float* right, int count, dou
     }
 
     LearnMeasurement result;
-    const double integrated = (double) meter->integratedLufs.load (std::memory_order_relaxed);
+    const double integrated = (double) meter->readouts().integratedLufs;
     result.integratedLufs = std::isfinite (integrated) ? integrated : noLoudness;
 
     if (activeSamples > 0)

@@ -178,8 +178,15 @@ namespace quillsong
         void exportPreset();
         void importPreset();
 
-        // The bar's parts, in this order. The owner may restyle them but must
-        // not re-parent or delete them.
+        // The look of the preset menu and its sub-menus, with the bar's
+        // colours; the owner may restyle it.
+        MenuLook& getMenuLook() noexcept { return menuLook; }
+
+        // Replaces the chooser's own dialog, for example with a fake in tests.
+        void setFileChooserLauncher (FileChooserLauncher launcher) { fileChooserLauncher = std::move (launcher); }
+
+    private:
+        // The bar's parts and bookkeeping, in this order.
         PresetSource& source;
         LcdDisplay lcd;
         ChevronButton prevButton { "<" };
@@ -198,10 +205,9 @@ namespace quillsong
         bool lastPro = false;
 
         // Shows the export and import choosers; empty means the chooser's own
-        // asynchronous dialog. Tests put a fake here.
+        // asynchronous dialog.
         FileChooserLauncher fileChooserLauncher;
 
-    private:
         void showConfirmation (const juce::String& question);
         void launchChooser (const FileChooserRequest&, std::function<void (const juce::File&)> onChosen);
 

@@ -49,58 +49,145 @@ double relativeError (double actual, double expected)
 {
     return std::fabs (actual - expected) / std::max (std::fabs (expected), 1e-12);
 }
+
+// Where a lone sample of 2.0 in silence leaves the chain, and the gain that
+// carries it: the gain falls over the samples before it and holds after it.
+struct LonePeak
+{
+    int out = 0;          // samples from input to output
+    int fall = 0;         // samples the gain falls before the peak leaves
+    int hold = 0;         // samples at the lowest gain, the peak's own included
+    float level = 0.0f;   // the peak as it leaves
+};
+
+LonePeak lonePeak (double sampleRate, float ceiling)
+{
+    auto chain = makeChain (sampleRate, 0.0f, ceiling, 0.0f, 50.0f);
+    const int at = 100;
+    Stereo s ((size_t) (sampleRate * 0.05));
+    s.left[at] = 2.0f;
+    std::vector<float> gains;
+    runInChunks (chain, s, 512, &gains);
+
+    LonePeak p;
+    size_t loudest = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (std::fabs (s.left[i]) > std::fabs (s.left[loudest]))
+            loudest = i;
+    p.out = (int) loudest - at;
+    p.level = s.left[loudest];
+    const auto lowest = gains[loudest];
+    const auto firstFall = std::find_if (gains.begin(), gains.end(), [] (float g) { return g < 1.0f; }) - gains.begin();
+    p.fall = (int) loudest - (int) firstFall;
+    while (gains[loudest + (size_t) p.hold] == lowest)
+        ++p.hold;
+    return p;
+}
+
+// Samples that a GAIN change takes to reach its new value.
+int gainRampLength (double sampleRate)
+{
+    auto chain = makeChain (sampleRate);
+    const int latency = chain.getLatencySamples();
+    const int n = latency + (int) (sampleRate * 0.05);
+    Stereo warm ((size_t) n), s ((size_t) n);
+    std::fill (warm.left.begin(), warm.left.end(), 0.1f);
+    std::fill (s.left.begin(), s.left.end(), 0.1f);
+    runInChunks (chain, warm, 64);
+    chain.setParameters (6.0f, 0.0f, 0.0f, 50.0f);
+    runInChunks (chain, s, 64);
+    const float reached = s.left.back();
+    const auto first = std::find (s.left.begin(), s.left.end(), reached) - s.left.begin();
+    return (int) first - latency + 1;
+}
+
+// The release coefficient that the gain's recovery after a lone peak shows:
+// once the hold is over, the gain in dB shrinks by 1 - c every sample.
+double releaseCoefficientAfterAPeak (LimiterChain& chain, double sampleRate)
+{
+    const int at = 100;
+    const int span = 500;
+    const int start = at + chain.getLatencySamples() + (int) std::lround (sampleRate * 0.012) + 2 * chain.getLookahead() + 60;
+    Stereo s ((size_t) (start + span + 1));
+    s.left[at] = 2.0f;
+    std::vector<float> gains;
+    runInChunks (chain, s, 512, &gains);
+    const double first = gainToDb (gains[(size_t) start]);
+    const double last = gainToDb (gains[(size_t) (start + span)]);
+    return 1.0 - std::pow (last / first, 1.0 / span);
+}
 } // namespace
 
-TEST (LimiterChainSizes, FollowTheSampleRate)
+TEST (LimiterChainTiming, LatencyLookaheadHoldAndRampFollowTheSampleRate)
 {
     LimiterChain fresh;
-    EXPECT_EQ (fresh.lookahead, 66);
-    EXPECT_EQ (fresh.sampleRate, 44100.0);
-    EXPECT_EQ (fresh.blockMinGain, 1.0);
+    EXPECT_EQ (fresh.getLookahead(), 66);
+    EXPECT_EQ (fresh.getLatencySamples(), 76);
+    EXPECT_EQ (fresh.getBlockMinGain(), 1.0);
 
-    struct Case { double sr; int lookahead, window, hold, line, ramp; };
-    const Case cases[] = { { 44100.0, 66, 67, 530, 77, 882 }, { 48000.0, 72, 73, 577, 83, 960 },
-                           { 96000.0, 144, 145, 1153, 155, 1920 } };
+    // The look-ahead lround(sr x 1.5 ms) and the interpolator's 10 samples
+    // make the delay; the gain falls over look-ahead + 1 samples, holds for
+    // lround(sr x 12 ms) + 1 and a GAIN change ramps over 20 ms.
+    struct Case { double sr; float ceiling; int lookahead, latency, fall, hold, ramp; };
+    const Case cases[] = { { 44100.0, 0.0f, 66, 76, 67, 530, 882 }, { 48000.0, -1.0f, 72, 82, 73, 577, 960 },
+                           { 96000.0, -3.0f, 144, 154, 145, 1153, 1920 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.sr);
         LimiterChain chain;
         chain.prepare (c.sr);
-        EXPECT_EQ (chain.lookahead, c.lookahead);
-        EXPECT_EQ (chain.lookaheadMinimum.window, c.window);
-        EXPECT_EQ ((int) chain.averageRing.size(), c.window);
-        EXPECT_EQ (chain.holdMinimum.window, c.hold);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            EXPECT_EQ ((int) chain.processedDelay[(size_t) ch].size(), c.line);
-            EXPECT_EQ ((int) chain.inputDelay[(size_t) ch].size(), c.line);
-        }
-        chain.setParameters (6.0f, 0.0f, 0.0f, 50.0f);
-        EXPECT_EQ (chain.gainRampRemaining, c.ramp);
+        EXPECT_EQ (chain.getLookahead(), c.lookahead);
+        EXPECT_EQ (chain.getLatencySamples(), c.latency);
+
+        const auto peak = lonePeak (c.sr, c.ceiling);
+        EXPECT_EQ (peak.out, c.latency);
+        EXPECT_EQ (peak.fall, c.fall);
+        EXPECT_EQ (peak.hold, c.hold);
+        // It leaves at CEILING minus 0.3 dB, less the interpolator's gain on a lone sample.
+        EXPECT_NEAR (peak.level, dbToGain (c.ceiling - 0.3) / 1.0006366, 5e-5) << "ceiling " << c.ceiling;
+
+        EXPECT_EQ (gainRampLength (c.sr), c.ramp);
     }
 }
 
-TEST (LimiterChainParameters, ReleaseCeilingAndWeightMapping)
+TEST (LimiterChainParameters, ReleaseSetsTheRecoveryTimeConstant)
 {
-    LimiterChain chain;
-    chain.prepare (48000.0);
-    struct Case { float release; double timeSamples; };
-    for (const Case& c : { Case { 0.0f, 1440.0 }, Case { 50.0f, 720.0 }, Case { 100.0f, 360.0 }, Case { 150.0f, 360.0 } })
+    struct Case { double sr; float release; double timeSamples; };
+    const Case cases[] = { { 48000.0, 0.0f, 1440.0 }, { 48000.0, 50.0f, 720.0 }, { 48000.0, 100.0f, 360.0 },
+                           { 48000.0, 150.0f, 360.0 }, { 96000.0, 0.0f, 2880.0 } };
+    for (const auto& c : cases)
     {
-        chain.setParameters (0.0f, -1.0f, 50.0f, c.release);
-        EXPECT_NEAR (chain.releaseCoefficient, 1.0 - std::exp (-1.0 / c.timeSamples), 1e-15) << "release " << c.release;
+        auto chain = makeChain (c.sr, 0.0f, 0.0f, 0.0f, c.release);
+        const double expected = 1.0 - std::exp (-1.0 / c.timeSamples);
+        EXPECT_NEAR (releaseCoefficientAfterAPeak (chain, c.sr), expected, expected * 1e-4)
+            << c.sr << " Hz, release " << c.release;
     }
-    EXPECT_NEAR (chain.ceilingGain, dbToGain (-1.3), 1e-15);
-    EXPECT_EQ (chain.weightAmount, 0.25);
-    chain.setParameters (0.0f, -1.0f, 130.0f, 50.0f);
-    EXPECT_EQ (chain.weightAmount, 0.5);
-    chain.setParameters (0.0f, -1.0f, -5.0f, 50.0f);
-    EXPECT_EQ (chain.weightAmount, 0.0);
 
-    // The release coefficient follows a new sample rate with the kept RELEASE.
-    chain.setParameters (0.0f, -1.0f, 0.0f, 0.0f);
+    // A new sample rate keeps RELEASE and sets the coefficient for the new rate.
+    auto chain = makeChain (48000.0, 0.0f, 0.0f, 0.0f, 0.0f);
     chain.prepare (96000.0);
-    EXPECT_NEAR (chain.releaseCoefficient, 1.0 - std::exp (-1.0 / 2880.0), 1e-15);
+    const double expected = 1.0 - std::exp (-1.0 / 2880.0);
+    EXPECT_NEAR (releaseCoefficientAfterAPeak (chain, 96000.0), expected, expected * 1e-4);
+}
+
+// WEIGHT and RELEASE beyond 0..100 act as their nearest bound.
+TEST (LimiterChainParameters, WeightAndReleaseBeyondTheirRangeActAsTheirBounds)
+{
+    const double sr = 48000.0;
+    const auto l = testsig::musicLike (0.9, sr, 24000, 41);
+    const auto r = testsig::musicLike (0.9, sr, 24000, 42);
+    auto run = [&] (float weight, float release)
+    {
+        auto chain = makeChain (sr, 12.0f, -1.0f, weight, release);
+        Stereo s;
+        s.left = l;
+        s.right = r;
+        runInChunks (chain, s, 300);
+        return s.left;
+    };
+    EXPECT_EQ (run (130.0f, 150.0f), run (100.0f, 100.0f));
+    EXPECT_EQ (run (-5.0f, -20.0f), run (0.0f, 0.0f));
+    EXPECT_NE (run (100.0f, 100.0f), run (0.0f, 0.0f));
 }
 
 // A lone sample of 2.0 at 48 kHz, GAIN 0, CEILING 0, WEIGHT 0, RELEASE 50.
@@ -155,7 +242,7 @@ TEST (LimiterChain, QuietSignalPassesDelayedAndDeltaIsMinusTheHarmonics)
         std::vector<float> gains (s.size());
         chain.process (s.left.data(), s.right.data(), (int) s.size(), delta.left.data(), delta.right.data(), gains.data());
 
-        EXPECT_EQ (chain.blockMinGain, 1.0);
+        EXPECT_EQ (chain.getBlockMinGain(), 1.0);
         for (size_t i = 0; i < s.size(); ++i)
         {
             ASSERT_EQ (gains[i], 1.0f);
@@ -226,22 +313,25 @@ TEST (LimiterChain, AverageRebuildKeepsTheGainContinuous)
 {
     const double sr = 48000.0;
     auto chain = makeChain (sr, 12.0f, -1.0f, 0.0f, 50.0f);
-    const int n = LimiterChain::averageRebuildInterval + 2000;
-    Stereo s;
-    s.left = testsig::sine (1000.0, 0.5, sr, n);
-    s.right = s.left;
-    std::vector<float> gains (s.size());
+    ref::Limiter slow;
+    slow.prepare (sr);
+    slow.setParameters (12.0f, -1.0f, 0.0f, 50.0f);
+    slow.reset();
 
+    const int n = LimiterChain::averageRebuildInterval + 2000;
+    Stereo s, t;
+    s.left = s.right = t.left = t.right = testsig::sine (1000.0, 0.5, sr, n);
+    std::vector<float> gains (s.size()), slowGains (s.size());
+
+    // The rebuild falls inside the second call, as it does for any block size.
     const int before = LimiterChain::averageRebuildInterval - 1;
     chain.process (s.left.data(), s.right.data(), before, nullptr, nullptr, gains.data());
-    EXPECT_EQ (chain.averageCount, before);
-    const double runningSum = chain.averageSum;
     chain.process (s.left.data() + before, s.right.data() + before, n - before, nullptr, nullptr, gains.data() + before);
+    slow.process (t.left.data(), t.right.data(), n, nullptr, nullptr, slowGains.data());
 
-    double plainSum = 0.0;
-    for (double v : chain.averageRing)
-        plainSum += v;
-    EXPECT_NEAR (runningSum, plainSum, 1e-9) << "only rounding drift was removed";
+    // Only rounding drift was removed: the gains stay those of the literal loop.
+    for (int i = before - 1000; i < n; ++i)
+        ASSERT_LE (relativeError (gains[(size_t) i], slowGains[(size_t) i]), 1e-6) << i;
 
     // A steady tone settles to a constant gain; the rebuild adds no step to it.
     const float settled = gains[(size_t) before - 1000];
@@ -250,26 +340,41 @@ TEST (LimiterChain, AverageRebuildKeepsTheGainContinuous)
         ASSERT_NEAR (gains[(size_t) i], settled, 1e-6f) << i;
 }
 
+// A call with no samples leaves the chain as it was: what follows comes out
+// exactly as from a twin that never had the call. The call falls while a
+// GAIN ramp runs and while peaks are released, held, approached and still
+// inside the detector, so that every part of the chain carries something
+// across it.
 TEST (LimiterChain, ZeroSamplesChangeNothing)
 {
     auto chain = makeChain (48000.0, 10.0f, -1.0f, 50.0f, 50.0f);
-    Stereo s;
-    s.left = testsig::noise (0.8, 700, 4);
-    s.right = testsig::noise (0.8, 700, 5);
-    runInChunks (chain, s, 700);
-    ASSERT_LT (chain.blockMinGain, 1.0);
+    auto twin = chain;
+    Stereo s, t;
+    s.left = t.left = testsig::noise (0.05, 1400, 4);
+    s.right = t.right = testsig::noise (0.05, 1400, 5);
+    s.left[20] = t.left[20] = 2.0f;   // released at the call,
+    s.left[100] = t.left[100] = 1.2f; // towards this one, still held;
+    s.left[650] = t.left[650] = 1.5f; // its gain is falling at the call;
+    s.left[695] = t.left[695] = 2.0f; // still in the detector at the call
 
-    const LimiterChain& c = chain;
-    const auto snapshot = std::make_tuple (c.currentGain, c.gainRampRemaining, c.averageIndex, c.averageSum, c.averageCount,
-                                           c.smoothedGainDb, c.delayWriteIndex, c.truePeak.writeIndex, c.truePeak.history,
-                                           c.lookaheadMinimum.counter, c.holdMinimum.head, c.weightBandPass[1][2].s1,
-                                           c.processedDelay[0], c.inputDelay[1], c.averageRing);
-    chain.process (s.left.data(), s.right.data(), 0, nullptr, nullptr, nullptr);
-    EXPECT_EQ (chain.blockMinGain, 1.0);
-    EXPECT_TRUE (snapshot == std::make_tuple (c.currentGain, c.gainRampRemaining, c.averageIndex, c.averageSum, c.averageCount,
-                                              c.smoothedGainDb, c.delayWriteIndex, c.truePeak.writeIndex, c.truePeak.history,
-                                              c.lookaheadMinimum.counter, c.holdMinimum.head, c.weightBandPass[1][2].s1,
-                                              c.processedDelay[0], c.inputDelay[1], c.averageRing));
+    for (auto* c : { &chain, &twin })
+    {
+        auto& x = c == &chain ? s : t;
+        c->process (x.left.data(), x.right.data(), 600, nullptr, nullptr, nullptr);
+        c->setParameters (12.0f, -1.0f, 50.0f, 50.0f);
+        c->process (x.left.data() + 600, x.right.data() + 600, 100, nullptr, nullptr, nullptr);
+    }
+    chain.process (s.left.data() + 700, s.right.data() + 700, 0, nullptr, nullptr, nullptr);
+    EXPECT_EQ (chain.getBlockMinGain(), 1.0);
+
+    std::vector<float> gains (700), twinGains (700);
+    chain.process (s.left.data() + 700, s.right.data() + 700, 700, nullptr, nullptr, gains.data());
+    twin.process (t.left.data() + 700, t.right.data() + 700, 700, nullptr, nullptr, twinGains.data());
+    EXPECT_LT (twin.getBlockMinGain(), 0.9) << "the peak left after the call";
+    EXPECT_EQ (s.left, t.left);
+    EXPECT_EQ (s.right, t.right);
+    EXPECT_EQ (gains, twinGains);
+    EXPECT_EQ (chain.getBlockMinGain(), twin.getBlockMinGain());
 }
 
 // The chain flushes denormals while it runs (filter states decaying through
@@ -339,7 +444,7 @@ TEST (LimiterChain, OutputTruePeakStaysUnderTheCeiling)
                     meter.process (channels, (int) s.size());
 
                     const double detectorMargin = ceiling - gainToDb (peak);
-                    const double meterMargin = ceiling - (double) meter.maxTruePeakDbtp.load();
+                    const double meterMargin = ceiling - (double) meter.readouts().maxTruePeakDbtp;
                     EXPECT_GE (detectorMargin, 0.0) << "ceiling " << ceiling << " release " << release << " weight " << weight;
                     EXPECT_GE (meterMargin, 0.0) << "ceiling " << ceiling << " release " << release << " weight " << weight;
                     EXPECT_LT (detectorMargin, 1.0) << "the limiter works up to the ceiling, not far below";
@@ -395,7 +500,7 @@ TEST (LimiterChain, MatchesTheStraightforwardReference)
                            withDelta ? deltaA.right.data() + pos : nullptr, gainsA.data() + pos);
             slow.process (b.left.data() + pos, b.right.data() + pos, m, withDelta ? deltaB.left.data() + pos : nullptr,
                           withDelta ? deltaB.right.data() + pos : nullptr, gainsB.data() + pos);
-            ASSERT_LE (relativeError (chain.blockMinGain, slow.blockMinGain), 1e-6);
+            ASSERT_LE (relativeError (chain.getBlockMinGain(), slow.blockMinGain), 1e-6);
             pos += (size_t) m;
         }
 
@@ -410,7 +515,7 @@ TEST (LimiterChain, MatchesTheStraightforwardReference)
             ASSERT_LE (relativeError (gainsA[i], gainsB[i]), 1e-6) << i;
             worst = std::max (worst, relativeError (gainsA[i], gainsB[i]));
         }
-        EXPECT_LT (chain.blockMinGain, 1.0);
+        EXPECT_LT (chain.getBlockMinGain(), 1.0);
     }
 }
 
@@ -422,7 +527,7 @@ TEST (LimiterChain, UnusableSampleRatesGiveFiniteOutput)
     for (const double sr : { 0.0, -44100.0, 500.0 })
     {
         auto chain = makeChain (sr, 12.0f, -1.0f, 100.0f, 50.0f);
-        EXPECT_GE (chain.lookahead, 0) << sr;
+        EXPECT_GE (chain.getLookahead(), 0) << sr;
         Stereo s (4096);
         for (size_t i = 0; i < s.size(); ++i)
             s.left[i] = s.right[i] = 0.8f * (float) std::sin (0.05 * (double) i);

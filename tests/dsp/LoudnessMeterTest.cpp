@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -38,74 +40,128 @@ void feed (LoudnessMeter& meter, const Signal& s, int chunk = 512, size_t from =
     }
 }
 
-float read (const std::atomic<float>& readout) { return readout.load(); }
+using Readouts = LoudnessMeter::Readouts;
 
-// A block ring whose mean over the `count` newest blocks gives exactly `lufs`:
-// equal energies, then the block summed last walked one representable value at
-// a time (the sum then moves by single units of its last place).
-std::vector<double> ringForExactLoudness (const LoudnessMeter& m, int count, double lufs)
+// Every readout, in the order of the struct.
+std::vector<float> all (const Readouts& r)
 {
-    std::vector<double> ring ((size_t) LoudnessMeter::ringSize, std::pow (10.0, (lufs + 0.691) / 10.0) * m.blockLength);
-    double& last = ring[(size_t) (LoudnessMeter::ringSize - count)];
-    for (int tries = 0; tries < 1000000; ++tries)
+    return { r.momentaryLufs, r.shortTermLufs, r.integratedLufs, r.loudnessRange,
+             r.maxMomentaryLufs, r.maxShortTermLufs, r.maxTruePeakDbtp };
+}
+
+// Momentary loudness as the meter computes it from one-sample blocks of the
+// frames' plain energies (a meter prepared at a rate of 0 has no K-weighting
+// and blocks of one sample): the mean of the newest `count` energies.
+double loudnessOfFrames (const Signal& s, int count)
+{
+    std::vector<double> ring ((size_t) LoudnessMeter::ringSize, 0.0);
+    for (size_t i = 0; i < s.left.size(); ++i)
+        ring[i % ring.size()] = (double) s.left[i] * s.left[i] + (double) s.right[i] * s.right[i];
+    return 10.0 * std::log10 (meanOfLastBlocks (ring, (int) (s.left.size() % ring.size()), count, 1)) - 0.691;
+}
+
+// The largest float in [0, 1] for which the loudness stays at or below (or,
+// with above, the smallest one that reaches) the target, found over the
+// floats' bit patterns, along which both the value and the loudness rise.
+float bisect (const std::function<double (float)>& loudnessWith, double target, bool above)
+{
+    uint32_t lo = 0, hi = 0x3f800000; // 0 and 1.0f
+    while (hi - lo > 1)
     {
-        const double value = 10.0 * std::log10 (meanOfLastBlocks (ring, 0, count, m.blockLength)) - 0.691;
-        if (value == lufs)
-            return ring;
-        last = std::nextafter (last, value < lufs ? 1.0 : 0.0);
+        const uint32_t mid = lo + (hi - lo) / 2;
+        float x;
+        std::memcpy (&x, &mid, sizeof x);
+        (loudnessWith (x) < target || (! above && loudnessWith (x) == target) ? lo : hi) = mid;
     }
-    ADD_FAILURE() << "no ring gives exactly " << lufs;
-    return ring;
+    float x;
+    const uint32_t bits = above ? hi : lo;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+
+// `count` frames whose mean energy is exactly the power of -70 LUFS: equal
+// frames for the bulk, then a smaller and a tiny one that trim the sum to
+// the last unit of its last place.
+Signal framesAtExactlyMinus70 (int count)
+{
+    Signal s;
+    s.left.assign ((size_t) count, 0.0f);
+    s.right.assign ((size_t) count, 0.0f);
+    const size_t medium = (size_t) count - 2, fine = (size_t) count - 1;
+    auto with = [&s, count] (size_t from, size_t to, bool bothChannels)
+    {
+        return [&s, count, from, to, bothChannels] (float x)
+        {
+            for (size_t i = from; i < to; ++i)
+            {
+                s.left[i] = x;
+                s.right[i] = bothChannels ? x : 0.0f;
+            }
+            return loudnessOfFrames (s, count);
+        };
+    };
+    with (0, medium, true) (bisect (with (0, medium, true), -70.0, false));
+    with (medium, fine, false) (bisect (with (medium, fine, false), -70.0, false));
+    with (fine, (size_t) count, false) (bisect (with (fine, (size_t) count, false), -70.0, true));
+    if (loudnessOfFrames (s, count) != -70.0)
+        ADD_FAILURE() << "no frames give exactly -70 LUFS";
+    return s;
 }
 } // namespace
 
-TEST (LoudnessMeterSetup, KWeightingCoefficientsMatchTheTable)
+// Noise through the meter against the literal K-weighting sections with the
+// coefficients that ITU-R BS.1770 prints for 48 kHz (and their 44.1 kHz values).
+TEST (LoudnessMeterSetup, KWeightingMatchesTheTableCoefficients)
 {
-    struct Case { double sr; double pre[5]; double rlb[2]; };
+    struct Case { double sr; int block; std::array<double, 5> pre, rlb; };
     const Case cases[] = {
-        { 48000.0, { 1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585 },
-          { -1.99004745483398, 0.99007225036621 } },
-        { 44100.0, { 1.53084123005035, -2.65097999515473, 1.16907907992159, -1.66365511325602, 0.71259542807323 },
-          { -1.98916967362980, 0.98919903578704 } },
+        { 48000.0, 480, { 1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585 },
+          { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 } },
+        { 44100.0, 441, { 1.53084123005035, -2.65097999515473, 1.16907907992159, -1.66365511325602, 0.71259542807323 },
+          { 1.0, -2.0, 1.0, -1.98916967362980, 0.98919903578704 } },
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.sr);
+        Signal s;
+        s.append (testsig::noise (0.5, 40 * c.block, 61), testsig::noise (0.3, 40 * c.block, 62));
         LoudnessMeter m;
         m.prepare (c.sr);
-        for (int i = 0; i < 5; ++i)
-            EXPECT_NEAR (m.preFilter[(size_t) i], c.pre[i], 1e-13) << c.sr << " stage 1 coefficient " << i;
-        EXPECT_EQ (m.rlbFilter[0], 1.0);
-        EXPECT_EQ (m.rlbFilter[1], -2.0);
-        EXPECT_EQ (m.rlbFilter[2], 1.0);
-        EXPECT_NEAR (m.rlbFilter[3], c.rlb[0], 1e-13) << c.sr;
-        EXPECT_NEAR (m.rlbFilter[4], c.rlb[1], 1e-13) << c.sr;
+        feed (m, s, 333);
+        EXPECT_NEAR (m.readouts().momentaryLufs, ref::momentaryLoudness (s.left, s.right, c.block, c.pre, c.rlb), 1e-5);
     }
 }
 
+// Blocks are sr x 10 ms long (at least one sample); the first momentary value
+// comes with the 40th. A fresh meter is set up for 48 kHz.
 TEST (LoudnessMeterSetup, BlockLengthAndTheFirstMomentaryValue)
 {
-    struct Case { double sr; int block; };
-    for (const Case& c : { Case { 44100.0, 441 }, Case { 48000.0, 480 }, Case { 96000.0, 960 }, Case { 50.0, 1 } })
+    struct Case { double sr; int block; bool fresh; };
+    for (const Case& c : { Case { 44100.0, 441, false }, Case { 48000.0, 480, false }, Case { 96000.0, 960, false },
+                           Case { 48000.0, 480, true }, Case { 50.0, 1, false } })
     {
+        SCOPED_TRACE (c.sr);
         LoudnessMeter m;
-        m.prepare (c.sr);
-        EXPECT_EQ (m.blockLength, c.block) << c.sr;
-        if (c.sr < 1000.0)
-            continue;
+        if (! c.fresh)
+            m.prepare (c.sr);
+        EXPECT_EQ (m.readouts().integratedLufs, minusInf);
         Signal s;
-        s.appendTone (997.0, -20.0, 40.0 * c.block / c.sr, c.sr);
+        if (c.sr < 1000.0)
+            s.append (testsig::noise (0.5, 40 * c.block, 63), testsig::noise (0.5, 40 * c.block, 64));
+        else
+            s.appendTone (997.0, -20.0, 40.0 * c.block / c.sr, c.sr);
+        ASSERT_EQ (s.left.size(), (size_t) (40 * c.block));
         feed (m, s, 512, 0, s.left.size() - 1);
-        EXPECT_EQ (read (m.momentaryLufs), minusInf) << "39 blocks and a bit";
+        EXPECT_EQ (m.readouts().momentaryLufs, minusInf) << "39 blocks and a bit";
         feed (m, s, 512, s.left.size() - 1);
-        EXPECT_NEAR (read (m.momentaryLufs), -20.0, 0.1) << "the 40th block is in";
-        EXPECT_EQ (read (m.shortTermLufs), minusInf);
-        EXPECT_NEAR (m.measuredSeconds, 0.4, 1e-9);
+        EXPECT_NE (m.readouts().momentaryLufs, minusInf) << "the 40th block is in";
+        if (c.sr >= 1000.0)
+        {
+            EXPECT_NEAR (m.readouts().momentaryLufs, -20.0, 0.1);
+        }
+        EXPECT_EQ (m.readouts().shortTermLufs, minusInf);
+        EXPECT_NEAR (m.getMeasuredSeconds(), 40.0 * c.block / c.sr, 1e-9);
     }
-
-    LoudnessMeter fresh;
-    EXPECT_EQ (fresh.sampleRate, 48000.0);
-    EXPECT_EQ (fresh.blockLength, 480);
-    EXPECT_EQ (read (fresh.integratedLufs), minusInf);
 }
 
 TEST (LoudnessMeter, SinesAt997HzReadTheirReferenceLevels)
@@ -119,9 +175,9 @@ TEST (LoudnessMeter, SinesAt997HzReadTheirReferenceLevels)
         Signal s;
         s.appendTone (997.0, c.dbfs, 4.0, sr, c.both);
         feed (m, s);
-        EXPECT_NEAR (read (m.momentaryLufs), c.lufs, 0.01);
-        EXPECT_NEAR (read (m.shortTermLufs), c.lufs, 0.01);
-        EXPECT_NEAR (read (m.integratedLufs), c.lufs, 0.01);
+        EXPECT_NEAR (m.readouts().momentaryLufs, c.lufs, 0.01);
+        EXPECT_NEAR (m.readouts().shortTermLufs, c.lufs, 0.01);
+        EXPECT_NEAR (m.readouts().integratedLufs, c.lufs, 0.01);
     }
 }
 
@@ -131,10 +187,9 @@ TEST (LoudnessMeter, SilenceHasNoReadouts)
     Signal s;
     s.append (std::vector<float> (240000, 0.0f), std::vector<float> (240000, 0.0f));
     feed (m, s);
-    for (const auto* r : { &m.momentaryLufs, &m.shortTermLufs, &m.integratedLufs, &m.loudnessRange, &m.maxMomentaryLufs,
-                           &m.maxShortTermLufs, &m.maxTruePeakDbtp })
-        EXPECT_EQ (read (*r), minusInf);
-    EXPECT_EQ (m.measuredSamples, (int64_t) s.left.size());
+    for (const float r : all (m.readouts()))
+        EXPECT_EQ (r, minusInf);
+    EXPECT_EQ (m.getMeasuredSeconds(), 5.0);
 }
 
 TEST (LoudnessMeter, SteadyToneIntegratesToItsMomentaryLoudness)
@@ -143,43 +198,41 @@ TEST (LoudnessMeter, SteadyToneIntegratesToItsMomentaryLoudness)
     Signal s;
     s.appendTone (440.0, -14.0, 10.0, 48000.0);
     feed (m, s);
-    EXPECT_NEAR (read (m.integratedLufs), read (m.momentaryLufs), 1e-3);
-    EXPECT_EQ (read (m.loudnessRange), 0.0f);
-    EXPECT_NEAR (read (m.maxMomentaryLufs), read (m.momentaryLufs), 1e-3);
-    EXPECT_NEAR (read (m.maxShortTermLufs), read (m.shortTermLufs), 1e-3);
+    EXPECT_NEAR (m.readouts().integratedLufs, m.readouts().momentaryLufs, 1e-3);
+    EXPECT_EQ (m.readouts().loudnessRange, 0.0f);
+    EXPECT_NEAR (m.readouts().maxMomentaryLufs, m.readouts().momentaryLufs, 1e-3);
+    EXPECT_NEAR (m.readouts().maxShortTermLufs, m.readouts().shortTermLufs, 1e-3);
 }
 
-TEST (LoudnessMeterGates, ExactlyMinus70EntersOnlyTheRangeHistogram)
+// The absolute gate: a gating block counts for the integrated loudness only
+// above -70 LUFS, a short-term value counts for the range from -70 LUFS on.
+// One-sample blocks (no rate) let the frames give exactly -70 LUFS.
+TEST (LoudnessMeterGates, ExactlyMinus70CountsOnlyForTheRange)
 {
-    auto countOf = [] (const std::vector<uint32_t>& histogram) {
-        uint64_t n = 0;
-        for (auto c : histogram)
-            n += c;
-        return n;
-    };
-    constexpr uint64_t any = ~0ull;
-    struct Case { int blocks; double scale; uint64_t momentary, shortTerm; };
+    struct Case { int blocks; int nudge; bool integrated, range; };
     const Case cases[] = {
-        { 40, 1.0, 0, 0 },     // a gating block at exactly -70 LUFS is gated out
-        { 40, 1.0001, 1, 0 },  // just above it counts, in bin 0
-        { 300, 1.0, any, 1 },  // a short-term value at exactly -70 LUFS counts for the range
-        { 300, 0.9999, 0, 0 }, // just below it does not
+        { 40, 0, false, false },  // a gating block at exactly -70 LUFS is gated out
+        { 40, 1, true, false },   // just above it counts
+        { 300, 0, true, true },   // a short-term value at exactly -70 LUFS counts for the range
+        { 300, -1, true, false }, // just below it does not
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (std::to_string (c.blocks) + " blocks, nudge " + std::to_string (c.nudge));
+        auto s = framesAtExactlyMinus70 (c.blocks);
+        if (c.nudge > 0)
+            s.left[0] = s.right[0] = std::nextafter (s.left[0], 1.0f);
+        if (c.nudge < 0)
+            s.left[(size_t) c.blocks - 2] = s.left[(size_t) c.blocks - 1] = 0.0f;
+        const double lufs = loudnessOfFrames (s, c.blocks);
+        EXPECT_TRUE (c.nudge == 0 ? lufs == -70.0 : (c.nudge > 0 ? lufs > -70.0 : lufs < -70.0)) << lufs;
+
         LoudnessMeter m;
-        m.blockRing = ringForExactLoudness (m, c.blocks, -70.0);
-        for (auto& e : m.blockRing)
-            e *= c.scale;
-        m.blockCounter = c.blocks;
-        m.addBlockToHistograms();
-        if (c.momentary != any)
-        {
-            EXPECT_EQ (countOf (m.momentaryHistogram), c.momentary) << c.blocks << " x " << c.scale;
-        }
-        EXPECT_EQ (countOf (m.shortTermHistogram), c.shortTerm) << c.blocks << " x " << c.scale;
-        EXPECT_EQ (m.momentaryHistogram[0] + m.shortTermHistogram[0],
-                   countOf (m.momentaryHistogram) + countOf (m.shortTermHistogram)) << "all in bin 0";
+        m.prepare (0.0);
+        feed (m, s, 7);
+        // 300 blocks have their gating blocks every 10 from the 40th on, some of them above -70.
+        EXPECT_EQ (std::isfinite (m.readouts().integratedLufs), c.integrated);
+        EXPECT_EQ (m.readouts().loudnessRange, c.range ? 0.0f : minusInf);
     }
 }
 
@@ -189,9 +242,8 @@ TEST (LoudnessMeterGates, LoudnessAbovePlus10LandsInTheTopBin)
     Signal s;
     s.appendTone (997.0, 15.0, 1.0, 48000.0); // about +15 LUFS
     feed (m, s);
-    EXPECT_GT (read (m.momentaryLufs), 10.0f);
-    EXPECT_GT (m.momentaryHistogram[8000], 0u);
-    EXPECT_NEAR (read (m.integratedLufs), read (m.momentaryLufs), 1e-3) << "the power sums stay exact in the top bin";
+    EXPECT_GT (m.readouts().momentaryLufs, 10.0f);
+    EXPECT_NEAR (m.readouts().integratedLufs, m.readouts().momentaryLufs, 1e-3) << "the power sums stay exact in the top bin";
 }
 
 TEST (LoudnessMeter, ResetRequestRestartsWhatAccumulates)
@@ -205,56 +257,59 @@ TEST (LoudnessMeter, ResetRequestRestartsWhatAccumulates)
 
     feed (m, s, 480, 0, requestAt);
     feed (twin, s, 480, 0, requestAt);
-    ASSERT_NEAR (read (m.integratedLufs), -10.0, 0.05);
-    ASSERT_GT (read (m.maxTruePeakDbtp), -10.5f);
+    ASSERT_NEAR (m.readouts().integratedLufs, -10.0, 0.05);
+    ASSERT_GT (m.readouts().maxTruePeakDbtp, -10.5f);
 
-    m.resetRequested = true;
+    m.requestReset();
     const float* none[] = { nullptr, nullptr };
     m.process (none, 0);
-    EXPECT_TRUE (m.resetRequested.load()) << "a zero-sample call leaves the request pending";
+    EXPECT_NEAR (m.readouts().integratedLufs, -10.0, 0.05) << "a zero-sample call leaves the request pending";
 
     // The half block ends: momentary and short-term carry on from the audio before the request.
     const size_t halfBlockEnds = requestAt + 240;
     feed (m, s, 100, requestAt, halfBlockEnds);
     feed (twin, s, 100, requestAt, halfBlockEnds);
-    EXPECT_FALSE (m.resetRequested.load());
-    EXPECT_NEAR (read (m.momentaryLufs), read (twin.momentaryLufs), 0.05);
-    EXPECT_NEAR (read (m.shortTermLufs), read (twin.shortTermLufs), 0.05);
-    EXPECT_GT (read (m.momentaryLufs), -11.0f);
+    EXPECT_EQ (m.readouts().integratedLufs, minusInf) << "the request was taken";
+    EXPECT_NEAR (m.readouts().momentaryLufs, twin.readouts().momentaryLufs, 0.05);
+    EXPECT_NEAR (m.readouts().shortTermLufs, twin.readouts().shortTermLufs, 0.05);
+    EXPECT_GT (m.readouts().momentaryLufs, -11.0f);
 
     // 39 more whole blocks: still no integrated value.
     const size_t fortiethBlockEnds = halfBlockEnds + 40 * 480;
     feed (m, s, 100, halfBlockEnds, fortiethBlockEnds - 1);
     feed (twin, s, 100, halfBlockEnds, fortiethBlockEnds - 1);
-    EXPECT_EQ (read (m.integratedLufs), minusInf);
-    EXPECT_EQ (read (m.loudnessRange), minusInf);
-    EXPECT_EQ (read (m.maxMomentaryLufs), minusInf);
-    EXPECT_EQ (read (m.maxShortTermLufs), minusInf);
-    EXPECT_LT (read (m.maxTruePeakDbtp), -29.5f) << "the true peak restarted with the quiet part";
-    EXPECT_EQ (m.measuredSamples, (int64_t) (fortiethBlockEnds - 1 - requestAt));
-    EXPECT_NEAR (read (m.momentaryLufs), read (twin.momentaryLufs), 0.05);
-    EXPECT_NEAR (read (m.shortTermLufs), read (twin.shortTermLufs), 0.05);
+    EXPECT_EQ (m.readouts().integratedLufs, minusInf);
+    EXPECT_EQ (m.readouts().loudnessRange, minusInf);
+    EXPECT_EQ (m.readouts().maxMomentaryLufs, minusInf);
+    EXPECT_EQ (m.readouts().maxShortTermLufs, minusInf);
+    EXPECT_LT (m.readouts().maxTruePeakDbtp, -29.5f) << "the true peak restarted with the quiet part";
+    EXPECT_NEAR (m.getMeasuredSeconds(), (double) (fortiethBlockEnds - 1 - requestAt) / sr, 1e-12);
+    EXPECT_NEAR (m.readouts().momentaryLufs, twin.readouts().momentaryLufs, 0.05);
+    EXPECT_NEAR (m.readouts().shortTermLufs, twin.readouts().shortTermLufs, 0.05);
 
     feed (m, s, 100, fortiethBlockEnds - 1, fortiethBlockEnds);
-    EXPECT_NEAR (read (m.integratedLufs), -30.0, 0.05) << "back 40 whole blocks after the request";
-    EXPECT_NEAR (read (m.maxMomentaryLufs), -30.0, 0.05);
+    EXPECT_NEAR (m.readouts().integratedLufs, -30.0, 0.05) << "back 40 whole blocks after the request";
+    EXPECT_NEAR (m.readouts().maxMomentaryLufs, -30.0, 0.05);
 }
 
+// Calls without samples leave the meter as it was: what follows reads exactly
+// as on a twin that never had them.
 TEST (LoudnessMeter, ZeroSampleCallChangesNothing)
 {
-    LoudnessMeter m;
+    LoudnessMeter m, twin;
     Signal s;
-    s.appendTone (997.0, -20.0, 1.0, 48000.0);
-    feed (m, s);
-    const auto before = std::make_tuple (m.blockSamples, m.blockEnergy, m.ringPos, m.blockCounter, m.measuredSamples,
-                                         m.measuredSeconds, m.truePeakPos, m.preFilterState, read (m.momentaryLufs),
-                                         read (m.integratedLufs), read (m.maxTruePeakDbtp));
+    s.appendTone (997.0, -20.0, 4.0, 48000.0);
+    feed (m, s, 512, 0, 48000 + 240);
+    feed (twin, s, 512, 0, 48000 + 240);
     const float* channels[] = { s.left.data(), s.right.data() };
     m.process (channels, 0);
     m.process (channels, -5);
-    EXPECT_TRUE (before == std::make_tuple (m.blockSamples, m.blockEnergy, m.ringPos, m.blockCounter, m.measuredSamples,
-                                            m.measuredSeconds, m.truePeakPos, m.preFilterState, read (m.momentaryLufs),
-                                            read (m.integratedLufs), read (m.maxTruePeakDbtp)));
+    EXPECT_EQ (all (m.readouts()), all (twin.readouts()));
+
+    feed (m, s, 333, 48000 + 240);
+    feed (twin, s, 333, 48000 + 240);
+    EXPECT_EQ (all (m.readouts()), all (twin.readouts()));
+    EXPECT_EQ (m.getMeasuredSeconds(), twin.getMeasuredSeconds());
 }
 
 TEST (LoudnessMeter, PrepareRestartsEverything)
@@ -263,12 +318,19 @@ TEST (LoudnessMeter, PrepareRestartsEverything)
     Signal s;
     s.appendTone (997.0, -20.0, 4.0, 48000.0);
     feed (m, s);
-    ASSERT_NE (read (m.shortTermLufs), minusInf);
+    ASSERT_NE (m.readouts().shortTermLufs, minusInf);
     m.prepare (44100.0);
-    for (const auto* r : { &m.momentaryLufs, &m.shortTermLufs, &m.integratedLufs, &m.maxTruePeakDbtp })
-        EXPECT_EQ (read (*r), minusInf);
-    EXPECT_EQ (m.ringFill, 0);
-    EXPECT_EQ (m.measuredSamples, 0);
+    for (const float r : all (m.readouts()))
+        EXPECT_EQ (r, minusInf);
+    EXPECT_EQ (m.getMeasuredSeconds(), 0.0);
+
+    // The block ring starts empty again: 40 new blocks of 441 samples before a momentary value.
+    Signal t;
+    t.appendTone (997.0, -20.0, 0.4, 44100.0);
+    feed (m, t, 441, 0, t.left.size() - 1);
+    EXPECT_EQ (m.readouts().momentaryLufs, minusInf);
+    feed (m, t, 441, t.left.size() - 1);
+    EXPECT_NEAR (m.readouts().momentaryLufs, -20.0, 0.1);
 }
 
 // EBU Tech 3341 minimum requirements that need stereo input only.
@@ -296,11 +358,11 @@ TEST (LoudnessMeterEbu3341, StereoCasesWithinOneTenthLu)
         LoudnessMeter m;
         m.prepare (sr);
         feed (m, s, 1024);
-        EXPECT_NEAR (read (m.integratedLufs), c.integrated, 0.1) << c.name;
+        EXPECT_NEAR (m.readouts().integratedLufs, c.integrated, 0.1) << c.name;
         if (! std::isnan (c.momentary))
         {
-            EXPECT_NEAR (read (m.momentaryLufs), c.momentary, 0.1) << c.name;
-            EXPECT_NEAR (read (m.shortTermLufs), c.shortTerm, 0.1) << c.name;
+            EXPECT_NEAR (m.readouts().momentaryLufs, c.momentary, 0.1) << c.name;
+            EXPECT_NEAR (m.readouts().shortTermLufs, c.shortTerm, 0.1) << c.name;
         }
     }
 }
@@ -317,7 +379,7 @@ TEST (LoudnessMeterEbu3342, RangeOfTwoLevels)
         s.appendTone (1000.0, c.second, 20.0, sr);
         LoudnessMeter m;
         feed (m, s, 1024);
-        EXPECT_NEAR (read (m.loudnessRange), c.range, 1.0) << c.first << " / " << c.second;
+        EXPECT_NEAR (m.readouts().loudnessRange, c.range, 1.0) << c.first << " / " << c.second;
     }
 }
 
@@ -342,8 +404,8 @@ TEST (LoudnessMeterTruePeak, FindsPeaksBetweenSamples)
         s.append (tone, std::vector<float> (tone.size(), 0.0f));
         LoudnessMeter m;
         feed (m, s);
-        EXPECT_GE (read (m.maxTruePeakDbtp), -6.02 - 0.4) << c.frequency;
-        EXPECT_LE (read (m.maxTruePeakDbtp), -6.02 + 0.2) << c.frequency;
+        EXPECT_GE (m.readouts().maxTruePeakDbtp, -6.02 - 0.4) << c.frequency;
+        EXPECT_LE (m.readouts().maxTruePeakDbtp, -6.02 + 0.2) << c.frequency;
     }
 }
 
@@ -364,9 +426,8 @@ TEST (LoudnessMeterTruePeak, MatchesTheSampleBySampleFilter)
         for (int i = 0; i < n; ++i)
             peak = std::max ({ peak, refL.process (l[pos + (size_t) i]), refR.process (r[pos + (size_t) i]) });
         pos += (size_t) n;
-        ASSERT_NEAR (m.maxTruePeakLinear, peak, 1e-12 * peak) << "after " << pos;
+        ASSERT_NEAR (m.readouts().maxTruePeakDbtp, (float) testsig::gainToDb (peak), 1e-6) << "after " << pos;
     }
-    EXPECT_NEAR (read (m.maxTruePeakDbtp), testsig::gainToDb (peak), 1e-5);
 }
 
 // A reset restarts the maximum, not the signal: a tone that plays on through
@@ -383,12 +444,12 @@ TEST (LoudnessMeterTruePeak, ResetRequestKeepsTheSignalHistory)
     LoudnessMeter m;
     m.prepare (sr);
     feed (m, s, 480, 0, 24000);
-    const float before = read (m.maxTruePeakDbtp);
+    const float before = m.readouts().maxTruePeakDbtp;
     for (size_t p = 24000; p < 48000; p += 4800)
     {
-        m.resetRequested = true;
+        m.requestReset();
         feed (m, s, 333, p, p + 4800);
-        EXPECT_LE (read (m.maxTruePeakDbtp), before + 0.01f) << p;
+        EXPECT_LE (m.readouts().maxTruePeakDbtp, before + 0.01f) << p;
     }
 }
 
@@ -401,7 +462,7 @@ TEST (LoudnessMeterSetup, NoUsableSampleRateStillGivesFiniteReadouts)
         Signal s;
         s.appendTone (50.0, -6.0, 2.0, 8000.0);
         feed (m, s);
-        for (const auto* readout : { &m.momentaryLufs, &m.shortTermLufs, &m.integratedLufs, &m.maxTruePeakDbtp })
-            EXPECT_FALSE (std::isnan (read (*readout))) << sr;
+        for (const float readout : all (m.readouts()))
+            EXPECT_FALSE (std::isnan (readout)) << sr;
     }
 }

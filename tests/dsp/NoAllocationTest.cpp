@@ -65,7 +65,7 @@ TEST (NoAllocation, ProcessingCallsNeverAllocate)
         chain.setParameters (k % 2 ? 18.0f : 6.0f, -1.0f, (float) (k % 3) * 50.0f, 50.0f);
         chain.process (l.data() + pos, r.data() + pos, n, dl.data() + pos, dr.data() + pos, g.data() + pos);
         if (k % 5 == 0)
-            meter.resetRequested = true;
+            meter.requestReset();
         const float* channels[] = { l.data() + pos, r.data() + pos };
         meter.process (channels, n);
         pos += (size_t) n;

@@ -234,6 +234,25 @@ void Limiter::process (float* left, float* right, int n, float* deltaLeft, float
     blockMinGain = smallest;
 }
 
+double momentaryLoudness (const std::vector<float>& left, const std::vector<float>& right, int blockLength,
+                          const std::array<double, 5>& pre, const std::array<double, 5>& rlb)
+{
+    const size_t window = (size_t) (40 * blockLength);
+    double energy = 0.0;
+    for (const auto* channel : { &left, &right })
+    {
+        Biquad first { pre[0], pre[1], pre[2], pre[3], pre[4] };
+        Biquad second { rlb[0], rlb[1], rlb[2], rlb[3], rlb[4] };
+        for (size_t i = 0; i < channel->size(); ++i)
+        {
+            const double v = second.process (first.process ((*channel)[i]));
+            if (i + window >= channel->size())
+                energy += v * v;
+        }
+    }
+    return 10.0 * std::log10 (energy / (double) window) - 0.691;
+}
+
 double MeterTruePeak::process (double x)
 {
     static const double h[4][12] = {

@@ -63,6 +63,12 @@ struct Limiter
     int delayWriteIndex = 0;
 };
 
+// Momentary loudness (LUFS) of the last 40 blocks of blockLength samples of a
+// stereo signal, K-weighted from rest by two literal sections with the given
+// coefficients { b0, b1, b2, a1, a2 }.
+double momentaryLoudness (const std::vector<float>& left, const std::vector<float>& right, int blockLength,
+                          const std::array<double, 5>& pre, const std::array<double, 5>& rlb);
+
 // The meter's BS.1770 true peak of one channel, one sample at a time.
 struct MeterTruePeak
 {

@@ -15,18 +15,6 @@ double bruteMinimum (const std::vector<double>& xs, size_t end, int window)
     return std::min (1.0, *std::min_element (xs.begin() + (long) begin, xs.begin() + (long) end + 1));
 }
 
-// The queue from head to back, as (sample number, value) pairs.
-std::vector<std::pair<int64_t, double>> queueOf (const SlidingMinimum& m)
-{
-    std::vector<std::pair<int64_t, double>> q;
-    for (int k = 0; k < m.size; ++k)
-    {
-        const size_t slot = (size_t) ((m.head + k) % (m.window + 1));
-        q.emplace_back (m.sampleIndices[slot], m.values[slot]);
-    }
-    return q;
-}
-
 std::vector<double> testValues()
 {
     // Random values with many ties, runs up and down, and values above 1.
@@ -53,14 +41,15 @@ TEST (SlidingMinimum, MatchesABruteForceMinimum)
     {
         SlidingMinimum m;
         m.prepare (window);
-        ASSERT_EQ ((int) m.values.size(), window + 1);
         for (size_t i = 0; i < xs.size(); ++i)
             ASSERT_EQ (m.push (xs[i]), bruteMinimum (xs, i, window)) << "window " << window << " at " << i;
     }
 }
 
-// Blocks of any length, mixed with single pushes, give the same minima and
-// leave the same queue as pushing one value at a time.
+// Blocks of any length, mixed with single pushes, give the same minima as
+// pushing one value at a time, and leave a queue that goes on to give the
+// same minima: the block and the single pushes are compared at every value,
+// after every mix of both.
 TEST (SlidingMinimum, BlocksMatchSinglePushes)
 {
     const auto xs = testValues();
@@ -83,9 +72,10 @@ TEST (SlidingMinimum, BlocksMatchSinglePushes)
             for (size_t i = 0; i < n; ++i)
                 ASSERT_EQ (out[pos + i], single.push (xs[pos + i])) << "window " << window << " at " << pos + i;
             pos += n;
-            ASSERT_EQ (queueOf (block), queueOf (single)) << "window " << window << " after " << pos;
-            ASSERT_EQ (block.counter, single.counter);
         }
+        // Pushes of 1.0 let every queued value show as it slides out.
+        for (int i = 0; i <= window; ++i)
+            ASSERT_EQ (block.push (1.0), single.push (1.0)) << "window " << window << ", tail " << i;
     }
 }
 
@@ -99,9 +89,9 @@ TEST (SlidingMinimum, ResetForgetsTheQueueAndWindowIsAtLeastOne)
     EXPECT_EQ (m.push (0.7), 0.7);
     EXPECT_EQ (m.push (0.9), 0.7);
 
+    // A window of 0 is a window of 1: each push returns its own value.
     SlidingMinimum z;
     z.prepare (0);
-    EXPECT_EQ (z.window, 1);
     EXPECT_EQ (z.push (0.3), 0.3);
     EXPECT_EQ (z.push (0.8), 0.8);
     EXPECT_EQ (z.push (5.0), 1.0);

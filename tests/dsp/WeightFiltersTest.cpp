@@ -1,3 +1,4 @@
+#include "ReferenceDsp.h"
 #include "TestSignals.h"
 
 #include "LimiterChain.h"
@@ -71,25 +72,14 @@ TEST (WeightHighPass, CoefficientsMatchTheTable)
     struct Case { double sampleRate; double b0; double a1; };
     for (const Case& c : { Case { 44100.0, 0.9992881277, -0.9985762554 }, Case { 48000.0, 0.9993459295, -0.9986918591 } })
     {
-        LimiterChain chain;
-        chain.prepare (c.sampleRate);
-        for (const auto& q : chain.weightHighPass)
-        {
-            EXPECT_NEAR (q.b0, c.b0, 6e-11);
-            EXPECT_EQ (q.b1, -q.b0);
-            EXPECT_EQ (q.b2, 0.0);
-            EXPECT_NEAR (q.a1, c.a1, 6e-11);
-            EXPECT_EQ (q.a2, 0.0);
-        }
-        // Both channels carry the same band-pass.
-        const auto expected = designBandPass (80.0, 400.0, c.sampleRate);
-        for (const auto& channel : chain.weightBandPass)
-            for (int m = 0; m < 4; ++m)
-            {
-                EXPECT_EQ (channel[(size_t) m].b0, expected[(size_t) m].b0);
-                EXPECT_EQ (channel[(size_t) m].a1, expected[(size_t) m].a1);
-                EXPECT_EQ (channel[(size_t) m].a2, expected[(size_t) m].a2);
-            }
+        const auto q = designHighPass (10.0, c.sampleRate);
+        EXPECT_NEAR (q.b0, c.b0, 6e-11);
+        EXPECT_EQ (q.b1, -q.b0);
+        EXPECT_EQ (q.b2, 0.0);
+        EXPECT_NEAR (q.a1, c.a1, 6e-11);
+        EXPECT_EQ (q.a2, 0.0);
+        EXPECT_EQ (q.s1, 0.0);
+        EXPECT_EQ (q.s2, 0.0);
     }
 }
 
@@ -106,25 +96,45 @@ TEST (WeightHarmonics, MatchTheTableOfH)
     }
 }
 
+// The chain's WEIGHT against the literal model, which runs the band at every
+// amount and the high-pass only above 0: a chain that ran at WEIGHT 0 must
+// then add the same harmonics as the model, on both channels.
 TEST (ProcessWeight, WeightZeroPassesTheSampleButKeepsTheBandRunning)
 {
-    LimiterChain quiet, weighted;
-    quiet.prepare (48000.0);
-    weighted.prepare (48000.0);
-    const auto tone = testsig::sine (150.0, 0.6, 48000.0, 48000);
-    for (float x : tone)
+    for (const double sr : { 44100.0, 48000.0 })
     {
-        EXPECT_EQ (quiet.processWeight (0, x, 0.0), (double) x);
-        weighted.processWeight (0, x, 0.25);
+        SCOPED_TRACE (sr);
+        LimiterChain chain;
+        chain.prepare (sr);
+        ref::Limiter slow;
+        slow.prepare (sr);
+        const auto tone = testsig::sine (150.0, 0.6, sr, 48000);
+        const auto other = testsig::musicLike (0.8, sr, 48000, 51);
+
+        slow.weightAmount = 0.0;
+        for (size_t i = 0; i < 24000; ++i)
+        {
+            ASSERT_EQ (chain.processWeight (0, tone[i], 0.0), (double) tone[i]);
+            ASSERT_EQ (chain.processWeight (1, other[i], 0.0), (double) other[i]);
+            slow.weightSample (0, tone[i]);
+            slow.weightSample (1, other[i]);
+        }
+
+        // The band state is the model's, so WEIGHT comes in settled.
+        slow.weightAmount = 0.25;
+        double largest = 0.0;
+        for (size_t i = 24000; i < tone.size(); ++i)
+        {
+            const double left = chain.processWeight (0, tone[i], 0.25);
+            const double right = chain.processWeight (1, other[i], 0.25);
+            const double slowLeft = slow.weightSample (0, tone[i]);
+            const double slowRight = slow.weightSample (1, other[i]);
+            ASSERT_NEAR (left, slowLeft, 1e-6 * std::max (std::fabs (slowLeft), 1e-3)) << i;
+            ASSERT_NEAR (right, slowRight, 1e-6 * std::max (std::fabs (slowRight), 1e-3)) << i;
+            largest = std::max (largest, std::fabs (left - tone[i]));
+        }
+        EXPECT_GT (largest, 1e-3) << "WEIGHT added harmonics";
     }
-    // The band state is the same whatever the amount, so WEIGHT can come in settled.
-    for (int m = 0; m < 4; ++m)
-    {
-        EXPECT_EQ (quiet.weightBandPass[0][(size_t) m].s1, weighted.weightBandPass[0][(size_t) m].s1);
-        EXPECT_EQ (quiet.weightBandPass[0][(size_t) m].s2, weighted.weightBandPass[0][(size_t) m].s2);
-    }
-    EXPECT_NE (quiet.weightBandPass[0][3].s1, 0.0);
-    EXPECT_EQ (quiet.weightHighPass[0].s1, 0.0) << "the high-pass does not run at WEIGHT 0";
 }
 
 TEST (ProcessWeight, DcMakesNoHarmonicsAndAToneGetsNoDc)

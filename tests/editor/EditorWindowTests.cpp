@@ -3,14 +3,21 @@
 // menu or a value editor open, many windows opened one after another, and
 // the preset row under real clicks.
 #include "DisplayTestSupport.h"
+#include "ChildFinder.h"
 #include "EditorTestSupport.h"
 
 #include "MarvestaEditor.h"
 #include "UiScaleSettings.h"
+#include "presets/PresetBar.h"
 
 namespace
 {
 using xtest::pump;
+
+quillsong::PresetBar& presetBarOf (MarvestaEditor& editor)
+{
+    return testsupport::childWithId<quillsong::PresetBar> (editor.getPanel(), "presetBar");
+}
 
 struct EditorWindow : public ::testing::Test
 {
@@ -51,7 +58,7 @@ TEST_F (EditorWindow, OpensAtTheScreenFitAndPickingSizesResizesAndStores)
                            { 5, 960, 600, "1.00" } };
     for (const auto& c : cases)
     {
-        panel.uiSize.setSelectedId (c.item, juce::sendNotificationSync);
+        testsupport::childWithId<juce::ComboBox> (panel, "uiSize").setSelectedId (c.item, juce::sendNotificationSync);
         pump (100);
         EXPECT_EQ (editor->getWidth(), c.w) << c.item;
         EXPECT_EQ (editor->getHeight(), c.h) << c.item;
@@ -71,8 +78,9 @@ TEST_F (EditorWindow, OpensAtTheStoredScaleAndWritesNothing)
     auto editor = open();
     EXPECT_EQ (editor->getWidth(), 1200);
     EXPECT_EQ (editor->getHeight(), 750);
-    EXPECT_EQ (editor->getPanel().uiSize.getSelectedId(), 6);
-    EXPECT_EQ (editor->getPanel().uiSize.getText(), "125 %");
+    const auto& uiSize = testsupport::childWithId<juce::ComboBox> (editor->getPanel(), "uiSize");
+    EXPECT_EQ (uiSize.getSelectedId(), 6);
+    EXPECT_EQ (uiSize.getText(), "125 %");
     EXPECT_EQ (home.settingsFile().loadFileAsString(), "1.25");
     EXPECT_EQ (home.settingsFile().getLastModificationTime(), written);
 }
@@ -81,14 +89,14 @@ TEST_F (EditorWindow, ClosingWithAMenuAValueEditorOrAFileChooserOpen)
 {
     {
         auto editor = open();
-        editor->getPanel().presetBar.showPresetMenu();
+        presetBarOf (*editor).showPresetMenu();
         pump (100);
         editor.reset();
         pump (100);
     }
     {
         auto editor = open();
-        auto& knob = editor->getPanel().knobGain;
+        auto& knob = testsupport::childWithId<QuillsongHardwareKnob> (editor->getPanel(), "knobGain");
         knob.mouseDoubleClick (edtest::mouseEventAt (knob, { 85.0f, 85.0f }));
         pump (50);
         EXPECT_TRUE (knob.isValueEditorOpen());
@@ -97,16 +105,17 @@ TEST_F (EditorWindow, ClosingWithAMenuAValueEditorOrAFileChooserOpen)
     }
     {
         auto editor = open();
-        editor->getPanel().uiSize.showPopup();
+        testsupport::childWithId<juce::ComboBox> (editor->getPanel(), "uiSize").showPopup();
         pump (100);
         editor.reset();
         pump (100);
     }
     {
         auto editor = open();
-        editor->getPanel().presetBar.importPreset();   // the real file chooser
+        const int windowsBefore = juce::TopLevelWindow::getNumTopLevelWindows();
+        presetBarOf (*editor).importPreset();   // the real file chooser
         pump (300);
-        ASSERT_NE (editor->getPanel().presetBar.fileChooser, nullptr);
+        ASSERT_GT (juce::TopLevelWindow::getNumTopLevelWindows(), windowsBefore) << "the chooser's dialog is open";
         editor.reset();
         pump (100);
     }
@@ -144,32 +153,40 @@ TEST_F (EditorWindow, DeleteClickedWhileNamingShowsOnlyTheQuestion)
 {
     ASSERT_TRUE (processor.getPresetManager().saveUserPreset ("Old"));   // DEL asks about it
     auto editor = open();
-    auto& bar = editor->getPanel().presetBar;
+    auto& bar = presetBarOf (*editor);
     const auto centreOf = [] (juce::Component& c) { return c.getScreenBounds().getCentre(); };
+    using Bar = quillsong::PresetBar;
+    auto& lcd = testsupport::findChild<Bar::LcdDisplay> (bar);
+    auto& nameEditor = testsupport::findChild<juce::TextEditor> (bar);
+    auto& messageLabel = testsupport::findChild<juce::Label> (bar);
+    auto chevron = [&bar] (const char* text) -> juce::Component&
+    { return testsupport::findChild<Bar::ChevronButton> (bar, [text] (const Bar::ChevronButton& b) { return b.text == text; }); };
+    auto stamp = [&bar] (Bar::StampKind kind) -> juce::Component&
+    { return testsupport::findChild<Bar::StampButton> (bar, [kind] (const Bar::StampButton& b) { return b.kind == kind; }); };
 
     ASSERT_TRUE (xtest::clickAt (editor->getScreenPosition() + juce::Point<int> (100, 590)));   // the focus
-    ASSERT_TRUE (xtest::clickAt (centreOf (bar.saveButton)));
+    ASSERT_TRUE (xtest::clickAt (centreOf (stamp (Bar::save))));
     pump (200);
-    ASSERT_TRUE (bar.nameEditor.isVisible());
-    ASSERT_TRUE (bar.nameEditor.hasKeyboardFocus (true));
+    ASSERT_TRUE (nameEditor.isVisible());
+    ASSERT_TRUE (nameEditor.hasKeyboardFocus (true));
 
-    ASSERT_TRUE (xtest::quickClickAt (centreOf (bar.deleteButton)));
+    ASSERT_TRUE (xtest::quickClickAt (centreOf (stamp (Bar::del))));
     pump (400);
 
     juce::StringArray visible;
     const std::pair<juce::Component*, const char*> parts[] = {
-        { &bar.prevButton, "prev" }, { &bar.lcd, "display" }, { &bar.nameEditor, "name editor" },
-        { &bar.nextButton, "next" }, { &bar.saveButton, "SAVE" }, { &bar.deleteButton, "DEL" },
-        { &bar.messageLabel, "question" }, { &bar.yesButton, "YES" }, { &bar.noButton, "NO" },
+        { &chevron ("<"), "prev" }, { &lcd, "display" }, { &nameEditor, "name editor" },
+        { &chevron (">"), "next" }, { &stamp (Bar::save), "SAVE" }, { &stamp (Bar::del), "DEL" },
+        { &messageLabel, "question" }, { &stamp (Bar::yes), "YES" }, { &stamp (Bar::no), "NO" },
     };
     for (const auto& [part, name] : parts)
         if (part->isVisible())
             visible.add (name);
     EXPECT_EQ (visible.joinIntoString (", "), juce::String ("question, YES, NO"));
-    EXPECT_EQ (bar.messageLabel.getText(), "DELETE  \"Old\"  ?");
+    EXPECT_EQ (messageLabel.getText(), "DELETE  \"Old\"  ?");
 
     // On screen: no trace of the display's accent border under the question.
-    const auto shot = xtest::grabScreen (bar.lcd.getScreenBounds());
+    const auto shot = xtest::grabScreen (lcd.getScreenBounds());
     EXPECT_EQ (edtest::countPixelsNear (shot, shot.getBounds(), juce::Colour (40, 96, 152), 24), 0);
 }
 }

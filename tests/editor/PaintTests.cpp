@@ -36,16 +36,6 @@ struct PaintFixture : public ::testing::Test
         panel->paint (g);
         return image;
     }
-
-    void publish (LearnStatus status, LearnResult result)
-    {
-        auto& learner = processor.getLearner();
-        {
-            const juce::SpinLock::ScopedLockType lock (learner.resultLock);
-            learner.result = result;
-        }
-        learner.state = status;
-    }
 };
 
 TEST_F (PaintFixture, BackgroundMeterAreaAndItsOutline)
@@ -120,9 +110,14 @@ TEST_F (PaintFixture, ScalesBesideTheMetersWithTheRedTwelve)
 
 TEST_F (PaintFixture, CaptionsAndReadoutsAtTheirRectangles)
 {
-    panel->inShortTermLufs = -14.2f;
-    panel->outShortTermLufs = -9.1f;
-    panel->grDb = 3.4f;
+    // Readouts such as -14.2 in, -9.1 out and 3.4 dB of reduction.
+    edtest::playMusic (processor, 4.0, -6.0f);
+    setParameter (processor, "gain", 12.0f);
+    edtest::playMusic (processor, 4.0, -6.0f);
+    panel->refreshFromProcessor();
+    ASSERT_NE (panel->getReadoutText ("in"), "--");
+    ASSERT_NE (panel->getReadoutText ("out"), "--");
+    ASSERT_NE (panel->getReadoutText ("gr"), "0.0");
     const auto image = paintOnly();
 
     struct Case { juce::Rectangle<int> area; juce::uint32 colour; const char* what; };

@@ -2,6 +2,7 @@
 // blocks, as a host runs them. The refresh reads the readouts the audio
 // thread writes without a lock; the thread sanitizer stage runs this test, so
 // any of those values shared without an atomic shows up there as a race.
+#include "ChildFinder.h"
 #include "EditorTestSupport.h"
 
 #include "ProcessorTestAccess.h"
@@ -39,6 +40,8 @@ TEST (PanelBesideAudio, RefreshReadsTheReadoutsWhileBlocksAreProcessed)
     prepare (processor, rate, blockSize);
     MarvestaPanel panel (processor);
     panel.setBounds (0, 0, 960, 600);
+    const auto& grMeter = testsupport::childWithId<marvesta::ui::Meter> (panel, "meterGr");
+    const auto& outMeter = testsupport::childWithId<marvesta::ui::Meter> (panel, "meterOut");
 
     // Relaxed on purpose: these two must not order the threads' other memory
     // accesses, or they would hide from the sanitizer the very races it is
@@ -72,8 +75,8 @@ TEST (PanelBesideAudio, RefreshReadsTheReadoutsWhileBlocksAreProcessed)
     {
         panel.timerCallback();
         ++refreshes;
-        lowest = std::min (lowest, panel.grDb);
-        deepest = std::max (deepest, panel.grDb);
+        lowest = std::min (lowest, grMeter.getLevel());
+        deepest = std::max (deepest, grMeter.getLevel());
     }
     stop.store (true, std::memory_order_relaxed);
     audio.join();
@@ -82,7 +85,7 @@ TEST (PanelBesideAudio, RefreshReadsTheReadoutsWhileBlocksAreProcessed)
     EXPECT_LE (deepest, 240.0f);
     EXPECT_GT (deepest, 1.0f) << "the refreshes saw the limiter reduce";
     panel.timerCallback();
-    EXPECT_FLOAT_EQ (panel.grDb, processor.getGainReductionDb());
-    EXPECT_FLOAT_EQ (panel.meterOut.getLevel(), processor.getOutputMeter().momentaryLufs.load());
-    EXPECT_TRUE (std::isfinite (panel.meterOut.getLevel())) << "the meters measured the blocks";
+    EXPECT_FLOAT_EQ (grMeter.getLevel(), processor.getGainReductionDb());
+    EXPECT_FLOAT_EQ (outMeter.getLevel(), processor.getOutputMeter().readouts().momentaryLufs);
+    EXPECT_TRUE (std::isfinite (outMeter.getLevel())) << "the meters measured the blocks";
 }

@@ -1,10 +1,13 @@
 // The panel's construction and layout, its refresh from the processor, the
 // LEARN status lines and the six click handlers.
+#include "ChildFinder.h"
 #include "EditorTestSupport.h"
 
 #include "HoverHelp.h"
 #include "MarvestaParameters.h"
 #include "ProcessorTestAccess.h"
+#include "ValueText.h"
+#include "presets/PresetBar.h"
 #include "theme/QuillsongTheme.h"
 
 #include <limits>
@@ -35,14 +38,20 @@ struct PanelFixture : public ::testing::Test
         return nullptr;
     }
 
+    // The panel's children by their component IDs.
+    QuillsongLedButton& button (const juce::String& id) { return testsupport::childWithId<QuillsongLedButton> (*panel, id); }
+    QuillsongHardwareKnob& knob (const juce::String& id) { return testsupport::childWithId<QuillsongHardwareKnob> (*panel, id); }
+    juce::Label& label (const juce::String& id) { return testsupport::childWithId<juce::Label> (*panel, id); }
+    marvesta::ui::Meter& meter (const juce::String& id) { return testsupport::childWithId<marvesta::ui::Meter> (*panel, id); }
+    quillsong::InfoBar& infoBar() { return testsupport::childWithId<quillsong::InfoBar> (*panel, "infoBar"); }
+    juce::ComboBox& uiSize() { return testsupport::childWithId<juce::ComboBox> (*panel, "uiSize"); }
+
+    // Shows a LEARN outcome as if an analysis had published it; the state
+    // word takes the given state.
     void publish (LearnStatus status, LearnResult result)
     {
-        auto& learner = processor.getLearner();
-        {
-            const juce::SpinLock::ScopedLockType lock (learner.resultLock);
-            learner.result = result;
-        }
-        learner.state = status;
+        result.status = status;
+        processor.getLearner().publishResultForTests (result);
     }
 };
 
@@ -101,11 +110,11 @@ TEST_F (PanelFixture, KnobSetUp)
     struct Case { QuillsongHardwareKnob* knob; juce::uint32 accent; int origin; float ratio; double value; const char* text;
                   int colourKind; int format; };
     const Case cases[] = {
-        { &panel->knobGain, 0xffc5f636, QuillsongKnob::zeroOrigin, 0.22f, 1.5, "+1.5dB", 0, 3 },
-        { &panel->knobTarget, 0xff36d6e7, QuillsongKnob::arcStartOrigin, 0.28f, -14.0, "-14.0", 2, 0 },
-        { &panel->knobCeiling, 0xffa78bfa, QuillsongKnob::arcStartOrigin, 0.42f, -1.0, "-1.0", 4, 0 },
-        { &panel->knobWeight, 0xffa78bfa, QuillsongKnob::arcStartOrigin, 0.42f, 50.5, "50", 4, 0 },
-        { &panel->knobRelease, 0xffa78bfa, QuillsongKnob::arcStartOrigin, 0.42f, 51.5, "52", 4, 0 },
+        { &knob ("knobGain"), 0xffc5f636, QuillsongKnob::zeroOrigin, 0.22f, 1.5, "+1.5dB", 0, 3 },
+        { &knob ("knobTarget"), 0xff36d6e7, QuillsongKnob::arcStartOrigin, 0.28f, -14.0, "-14.0", 2, 0 },
+        { &knob ("knobCeiling"), 0xffa78bfa, QuillsongKnob::arcStartOrigin, 0.42f, -1.0, "-1.0", 4, 0 },
+        { &knob ("knobWeight"), 0xffa78bfa, QuillsongKnob::arcStartOrigin, 0.42f, 50.5, "50", 4, 0 },
+        { &knob ("knobRelease"), 0xffa78bfa, QuillsongKnob::arcStartOrigin, 0.42f, 51.5, "52", 4, 0 },
     };
     for (const auto& c : cases)
     {
@@ -120,12 +129,12 @@ TEST_F (PanelFixture, KnobSetUp)
     }
 
     // The attachments give the knobs their parameters' ranges and values.
-    EXPECT_DOUBLE_EQ (panel->knobGain.getMinimum(), -12.0);
-    EXPECT_DOUBLE_EQ (panel->knobGain.getMaximum(), 24.0);
-    EXPECT_DOUBLE_EQ (panel->knobCeiling.getValue(), -1.0);
-    EXPECT_DOUBLE_EQ (panel->knobWeight.getValue(), 50.0);
-    EXPECT_DOUBLE_EQ (panel->knobRelease.getMaximum(), 100.0);
-    panel->knobGain.setValue (6.0, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (knob ("knobGain").getMinimum(), -12.0);
+    EXPECT_DOUBLE_EQ (knob ("knobGain").getMaximum(), 24.0);
+    EXPECT_DOUBLE_EQ (knob ("knobCeiling").getValue(), -1.0);
+    EXPECT_DOUBLE_EQ (knob ("knobWeight").getValue(), 50.0);
+    EXPECT_DOUBLE_EQ (knob ("knobRelease").getMaximum(), 100.0);
+    knob ("knobGain").setValue (6.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (rawParameter (processor, "gain"), 6.0f);
 }
 
@@ -133,11 +142,11 @@ TEST_F (PanelFixture, LedButtonSetUp)
 {
     struct Case { QuillsongLedButton* button; const char* label; juce::uint32 led; float size; bool toggles; };
     const Case cases[] = {
-        { &panel->btnLearn, "LEARN", 0xffc5f636, 17.0f, false }, { &panel->btnDelta, "DELTA", 0xffc5f636, 13.0f, true },
-        { &panel->btnMatch, "MATCH", 0xffc5f636, 13.0f, true }, { &panel->btnBypass, "BYPASS", 0xffff7a45, 13.0f, true },
-        { &panel->btnMix, "MIX", 0xff36d6e7, 13.0f, false }, { &panel->btnMaster, "MASTER", 0xff36d6e7, 13.0f, false },
-        { &panel->btnQuick[0], "-14", 0xff36d6e7, 13.0f, false }, { &panel->btnQuick[1], "-11", 0xff36d6e7, 13.0f, false },
-        { &panel->btnQuick[2], "-9", 0xff36d6e7, 13.0f, false },
+        { &button ("btnLearn"), "LEARN", 0xffc5f636, 17.0f, false }, { &button ("btnDelta"), "DELTA", 0xffc5f636, 13.0f, true },
+        { &button ("btnMatch"), "MATCH", 0xffc5f636, 13.0f, true }, { &button ("btnBypass"), "BYPASS", 0xffff7a45, 13.0f, true },
+        { &button ("btnMix"), "MIX", 0xff36d6e7, 13.0f, false }, { &button ("btnMaster"), "MASTER", 0xff36d6e7, 13.0f, false },
+        { &button ("btnQuick0"), "-14", 0xff36d6e7, 13.0f, false }, { &button ("btnQuick1"), "-11", 0xff36d6e7, 13.0f, false },
+        { &button ("btnQuick2"), "-9", 0xff36d6e7, 13.0f, false },
     };
     for (const auto& c : cases)
     {
@@ -152,44 +161,44 @@ TEST_F (PanelFixture, LedButtonSetUp)
     }
 
     // The labels and the help bar ignore the mouse; their fonts come from the theme.
-    for (auto* label : { &panel->lblTarget, &panel->learnStatusLine1, &panel->learnStatusLine2 })
+    for (auto* label : { &label ("lblTarget"), &label ("learnStatusLine1"), &label ("learnStatusLine2") })
     {
         bool self = true, children = true;
         label->getInterceptsMouseClicks (self, children);
         EXPECT_FALSE (self);
         EXPECT_EQ (label->getJustificationType(), juce::Justification::centred);
     }
-    EXPECT_FLOAT_EQ (panel->lblTarget.getFont().getHeight(), 13.0f);
-    EXPECT_FLOAT_EQ (panel->learnStatusLine1.getFont().getHeight(), 16.0f);
-    EXPECT_FLOAT_EQ (panel->learnStatusLine2.getFont().getHeight(), 13.0f);
-    EXPECT_EQ (panel->learnStatusLine2.findColour (juce::Label::textColourId), juce::Colour (0xffe8e8e8));
-    EXPECT_EQ (panel->lblTarget.findColour (juce::Label::textColourId), juce::Colour (0xffd8dce2));
-    EXPECT_FLOAT_EQ (panel->infoBar.font.getHeight(), 13.5f);
+    EXPECT_FLOAT_EQ (label ("lblTarget").getFont().getHeight(), 13.0f);
+    EXPECT_FLOAT_EQ (label ("learnStatusLine1").getFont().getHeight(), 16.0f);
+    EXPECT_FLOAT_EQ (label ("learnStatusLine2").getFont().getHeight(), 13.0f);
+    EXPECT_EQ (label ("learnStatusLine2").findColour (juce::Label::textColourId), juce::Colour (0xffe8e8e8));
+    EXPECT_EQ (label ("lblTarget").findColour (juce::Label::textColourId), juce::Colour (0xffd8dce2));
+    EXPECT_FLOAT_EQ (infoBar().font.getHeight(), 13.5f);
 
-    EXPECT_EQ (panel->meterGr.originColour, juce::Colour (0xffffc24a));
-    EXPECT_EQ (panel->meterGr.farColour, juce::Colour (0xfff07a1e));
-    EXPECT_EQ (panel->meterOut.originColour, juce::Colour (0xff6d4fd0));
-    EXPECT_EQ (panel->meterOut.farColour, juce::Colour (0xffc4b0ff));
-    EXPECT_EQ (panel->meterIn.getKind(), marvesta::ui::MeterKind::loudness);
-    EXPECT_EQ (panel->meterGr.getKind(), marvesta::ui::MeterKind::gainReduction);
+    EXPECT_EQ (meter ("meterGr").originColour, juce::Colour (0xffffc24a));
+    EXPECT_EQ (meter ("meterGr").farColour, juce::Colour (0xfff07a1e));
+    EXPECT_EQ (meter ("meterOut").originColour, juce::Colour (0xff6d4fd0));
+    EXPECT_EQ (meter ("meterOut").farColour, juce::Colour (0xffc4b0ff));
+    EXPECT_EQ (meter ("meterIn").getKind(), marvesta::ui::MeterKind::loudness);
+    EXPECT_EQ (meter ("meterGr").getKind(), marvesta::ui::MeterKind::gainReduction);
 }
 
 TEST_F (PanelFixture, SizeChoiceListsTheSevenScalesAtOneHundredPercent)
 {
-    ASSERT_EQ (panel->uiSize.getNumItems(), 7);
+    ASSERT_EQ (uiSize().getNumItems(), 7);
     const char* texts[] = { "60 %", "70 %", "80 %", "90 %", "100 %", "125 %", "150 %" };
     for (int i = 0; i < 7; ++i)
     {
-        EXPECT_EQ (panel->uiSize.getItemText (i), texts[i]);
-        EXPECT_EQ (panel->uiSize.getItemId (i), i + 1);
+        EXPECT_EQ (uiSize().getItemText (i), texts[i]);
+        EXPECT_EQ (uiSize().getItemId (i), i + 1);
     }
-    EXPECT_EQ (panel->uiSize.getSelectedId(), 5);
+    EXPECT_EQ (uiSize().getSelectedId(), 5);
 
     std::vector<float> picked;
     panel->onScaleChange = [&picked] (float s) { picked.push_back (s); };
-    panel->uiSize.setSelectedId (6, juce::sendNotificationSync);
-    panel->uiSize.setSelectedId (1, juce::sendNotificationSync);
-    panel->uiSize.setSelectedId (0, juce::sendNotificationSync);   // nothing selected: 1.0
+    uiSize().setSelectedId (6, juce::sendNotificationSync);
+    uiSize().setSelectedId (1, juce::sendNotificationSync);
+    uiSize().setSelectedId (0, juce::sendNotificationSync);   // nothing selected: 1.0
     EXPECT_EQ (picked, (std::vector<float> { 1.25f, 0.6f, 1.0f }));
 }
 
@@ -231,50 +240,49 @@ TEST_F (PanelFixture, ThemeTypefacesReplacedOnEachConstruction)
 
 TEST_F (PanelFixture, FirstRefreshBindsTargetInEitherMode)
 {
-    EXPECT_EQ (panel->lblTarget.getText(), "TARGET LUFS");
-    EXPECT_EQ (panel->cachedMasterMode, 1);
-    EXPECT_DOUBLE_EQ (panel->knobTarget.getMinimum(), -20.0);
-    EXPECT_DOUBLE_EQ (panel->knobTarget.getValue(), -14.0);
+    EXPECT_EQ (label ("lblTarget").getText(), "TARGET LUFS");
+    EXPECT_DOUBLE_EQ (knob ("knobTarget").getMinimum(), -20.0);
+    EXPECT_DOUBLE_EQ (knob ("knobTarget").getValue(), -14.0);
 
     setParameter (processor, "mode", 0.0f);
     MarvestaPanel mix (processor);
-    EXPECT_EQ (mix.lblTarget.getText(), "AMOUNT dB");
-    EXPECT_DOUBLE_EQ (mix.knobTarget.getMaximum(), 10.0);
-    EXPECT_DOUBLE_EQ (mix.knobTarget.getValue(), 3.0);
+    EXPECT_EQ (testsupport::childWithId<juce::Label> (mix, "lblTarget").getText(), "AMOUNT dB");
+    EXPECT_DOUBLE_EQ (testsupport::childWithId<QuillsongHardwareKnob> (mix, "knobTarget").getMaximum(), 10.0);
+    EXPECT_DOUBLE_EQ (testsupport::childWithId<QuillsongHardwareKnob> (mix, "knobTarget").getValue(), 3.0);
 }
 
 TEST_F (PanelFixture, HostSwitchingToMixRebindsWithinOneTick)
 {
     setParameter (processor, "targetLufs", -14.0f);
     panel->timerCallback();
-    EXPECT_TRUE (panel->btnQuick[0].getToggleState());
+    EXPECT_TRUE (button ("btnQuick0").getToggleState());
 
     setParameter (processor, "mode", 0.0f);   // the host, not the panel
     panel->timerCallback();
 
-    EXPECT_EQ (panel->lblTarget.getText(), "AMOUNT dB");
-    EXPECT_TRUE (panel->btnMix.getToggleState());
-    EXPECT_FALSE (panel->btnMaster.getToggleState());
-    for (auto& quick : panel->btnQuick)
+    EXPECT_EQ (label ("lblTarget").getText(), "AMOUNT dB");
+    EXPECT_TRUE (button ("btnMix").getToggleState());
+    EXPECT_FALSE (button ("btnMaster").getToggleState());
+    for (int i = 0; i < 3; ++i)
     {
-        EXPECT_FALSE (quick.isEnabled());
-        EXPECT_FALSE (quick.getToggleState());
+        EXPECT_FALSE (button ("btnQuick" + juce::String (i)).isEnabled());
+        EXPECT_FALSE (button ("btnQuick" + juce::String (i)).getToggleState());
     }
-    EXPECT_TRUE (std::isnan (panel->meterIn.getTarget()));
-    EXPECT_TRUE (std::isnan (panel->meterOut.getTarget()));
-    EXPECT_FLOAT_EQ (panel->meterGr.getTarget(), 3.0f);
+    EXPECT_TRUE (std::isnan (meter ("meterIn").getTarget()));
+    EXPECT_TRUE (std::isnan (meter ("meterOut").getTarget()));
+    EXPECT_FLOAT_EQ (meter ("meterGr").getTarget(), 3.0f);
 
     // The knob now shows and edits AMOUNT.
-    EXPECT_DOUBLE_EQ (panel->knobTarget.getValue(), 3.0);
-    panel->knobTarget.setValue (5.0, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (knob ("knobTarget").getValue(), 3.0);
+    knob ("knobTarget").setValue (5.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (rawParameter (processor, "targetGr"), 5.0f);
     EXPECT_FLOAT_EQ (rawParameter (processor, "targetLufs"), -14.0f);
 
     setParameter (processor, "mode", 1.0f);
     panel->timerCallback();
-    EXPECT_EQ (panel->lblTarget.getText(), "TARGET LUFS");
-    EXPECT_FLOAT_EQ (panel->meterIn.getTarget(), -14.0f);
-    EXPECT_TRUE (std::isnan (panel->meterGr.getTarget()));
+    EXPECT_EQ (label ("lblTarget").getText(), "TARGET LUFS");
+    EXPECT_FLOAT_EQ (meter ("meterIn").getTarget(), -14.0f);
+    EXPECT_TRUE (std::isnan (meter ("meterGr").getTarget()));
 }
 
 TEST_F (PanelFixture, QuickButtonsLightWithinOneHundredthInMasterOnly)
@@ -287,8 +295,8 @@ TEST_F (PanelFixture, QuickButtonsLightWithinOneHundredthInMasterOnly)
         panel->refreshFromProcessor();
         for (int i = 0; i < 3; ++i)
         {
-            EXPECT_TRUE (panel->btnQuick[(size_t) i].isEnabled());
-            EXPECT_EQ (panel->btnQuick[(size_t) i].getToggleState(), i == c.lit) << c.target << " button " << i;
+            EXPECT_TRUE (button ("btnQuick" + juce::String ((int) i)).isEnabled());
+            EXPECT_EQ (button ("btnQuick" + juce::String ((int) i)).getToggleState(), i == c.lit) << c.target << " button " << i;
         }
     }
 }
@@ -300,18 +308,21 @@ TEST_F (PanelFixture, RefreshCopiesMetersAndReadouts)
     edtest::playMusic (processor, 4.0, -6.0f);
     panel->refreshFromProcessor();
 
-    const auto& in = processor.getInputMeter();
-    const auto& out = processor.getOutputMeter();
-    EXPECT_FLOAT_EQ (panel->meterIn.getLevel(), in.momentaryLufs.load());
-    EXPECT_FLOAT_EQ (panel->meterOut.getLevel(), out.momentaryLufs.load());
-    EXPECT_FLOAT_EQ (panel->grDb, processor.getGainReductionDb());
-    EXPECT_FLOAT_EQ (panel->meterGr.getLevel(), processor.getGainReductionDb());
-    EXPECT_FLOAT_EQ (panel->inShortTermLufs, in.shortTermLufs.load());
-    EXPECT_FLOAT_EQ (panel->outShortTermLufs, out.shortTermLufs.load());
-    EXPECT_FLOAT_EQ (panel->outIntegratedLufs, out.integratedLufs.load());
-    EXPECT_FLOAT_EQ (panel->outTruePeakDbtp, out.maxTruePeakDbtp.load());
-    EXPECT_TRUE (std::isfinite (panel->outIntegratedLufs));
-    EXPECT_GT (panel->grDb, 0.0f);
+    const auto in = processor.getInputMeter().readouts();
+    const auto out = processor.getOutputMeter().readouts();
+    EXPECT_FLOAT_EQ (meter ("meterIn").getLevel(), in.momentaryLufs);
+    EXPECT_FLOAT_EQ (meter ("meterOut").getLevel(), out.momentaryLufs);
+    EXPECT_FLOAT_EQ (meter ("meterGr").getLevel(), processor.getGainReductionDb());
+    EXPECT_GT (processor.getGainReductionDb(), 0.0f);
+    ASSERT_TRUE (std::isfinite (out.integratedLufs));
+
+    // The readouts show what the processor read at that refresh.
+    using marvesta::ui::formatLufs;
+    EXPECT_EQ (panel->getReadoutText ("in"), formatLufs (in.shortTermLufs));
+    EXPECT_EQ (panel->getReadoutText ("out"), formatLufs (out.shortTermLufs));
+    EXPECT_EQ (panel->getReadoutText ("gr"), marvesta::ui::formatOneDecimal (processor.getGainReductionDb(), false));
+    EXPECT_EQ (panel->getReadoutText ("integrated"), "INTEGRATED " + formatLufs (out.integratedLufs) + " LUFS");
+    EXPECT_EQ (panel->getReadoutText ("truePeak"), "TRUE PEAK " + formatLufs (out.maxTruePeakDbtp) + " dBTP");
     EXPECT_NE (panel->getReadoutText ("integrated"), "INTEGRATED -- LUFS");
 }
 
@@ -358,10 +369,10 @@ TEST_F (PanelFixture, LearnStatusTable)
     {
         publish ((LearnStatus) c.state, c.result);
         panel->refreshFromProcessor();
-        EXPECT_EQ (panel->learnStatusLine1.getText(), c.line1) << "state " << c.state;
-        EXPECT_EQ (panel->learnStatusLine1.findColour (juce::Label::textColourId), juce::Colour (c.colour)) << c.state;
-        EXPECT_EQ (panel->learnStatusLine2.getText(), c.line2) << "state " << c.state;
-        EXPECT_EQ (panel->learnStatusLine2.findColour (juce::Label::textColourId), juce::Colour (0xffe8e8e8));
+        EXPECT_EQ (label ("learnStatusLine1").getText(), c.line1) << "state " << c.state;
+        EXPECT_EQ (label ("learnStatusLine1").findColour (juce::Label::textColourId), juce::Colour (c.colour)) << c.state;
+        EXPECT_EQ (label ("learnStatusLine2").getText(), c.line2) << "state " << c.state;
+        EXPECT_EQ (label ("learnStatusLine2").findColour (juce::Label::textColourId), juce::Colour (0xffe8e8e8));
     }
 }
 
@@ -373,30 +384,30 @@ TEST_F (PanelFixture, LearnedLineFollowsTheResultsModeNotTheCurrentOne)
     publish (LearnStatus::learned, r);
     setParameter (processor, "mode", 1.0f);
     panel->refreshFromProcessor();
-    EXPECT_EQ (panel->learnStatusLine2.getText(), "GR 4.0 dB");
+    EXPECT_EQ (label ("learnStatusLine2").getText(), "GR 4.0 dB");
 }
 
 TEST_F (PanelFixture, CapturingLineCountsSecondsFromTheFirstCapturingRefresh)
 {
     publish (LearnStatus::capturing, {});
     panel->refreshFromProcessor();
-    EXPECT_EQ (panel->learnStatusLine1.getText(), "LEARNING");
-    EXPECT_EQ (panel->learnStatusLine1.findColour (juce::Label::textColourId), juce::Colour (0xffc5f636));
-    EXPECT_EQ (panel->learnStatusLine2.getText(), "0.0 s");
-    EXPECT_TRUE (panel->btnLearn.getToggleState());
-    EXPECT_TRUE (panel->btnLearn.isEnabled());
+    EXPECT_EQ (label ("learnStatusLine1").getText(), "LEARNING");
+    EXPECT_EQ (label ("learnStatusLine1").findColour (juce::Label::textColourId), juce::Colour (0xffc5f636));
+    EXPECT_EQ (label ("learnStatusLine2").getText(), "0.0 s");
+    EXPECT_TRUE (button ("btnLearn").getToggleState());
+    EXPECT_TRUE (button ("btnLearn").isEnabled());
 
     clock.now += 12345.0;
     panel->refreshFromProcessor();
-    EXPECT_EQ (panel->learnStatusLine2.getText(), "12.3 s");
+    EXPECT_EQ (label ("learnStatusLine2").getText(), "12.3 s");
     clock.now += 600000.0;
     panel->refreshFromProcessor();
-    EXPECT_EQ (panel->learnStatusLine2.getText(), "612.3 s");
+    EXPECT_EQ (label ("learnStatusLine2").getText(), "612.3 s");
 
     publish (LearnStatus::analysing, {});
     panel->refreshFromProcessor();
-    EXPECT_FALSE (panel->btnLearn.getToggleState());
-    EXPECT_FALSE (panel->btnLearn.isEnabled());
+    EXPECT_FALSE (button ("btnLearn").getToggleState());
+    EXPECT_FALSE (button ("btnLearn").isEnabled());
 }
 
 //==============================================================================
@@ -413,30 +424,30 @@ struct Callbacks : public PanelFixture
 
 TEST_F (Callbacks, ModeAndQuickTargetsSetTheirParameterInsideOneGesture)
 {
-    panel->btnMix.triggerClick();
+    button ("btnMix").triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (log->events, (juce::StringArray { "begin mode", "value mode 0.0", "end mode" }));
-    EXPECT_EQ (panel->lblTarget.getText(), "AMOUNT dB");   // refreshed at once
-    EXPECT_TRUE (panel->btnMix.getToggleState());
-    EXPECT_FALSE (panel->btnQuick[0].isEnabled());
+    EXPECT_EQ (label ("lblTarget").getText(), "AMOUNT dB");   // refreshed at once
+    EXPECT_TRUE (button ("btnMix").getToggleState());
+    EXPECT_FALSE (button ("btnQuick0").isEnabled());
 
     log->events.clear();
     panel->onMasterClicked();
     panel->onMasterClicked();   // already MASTER: the host still sees a gesture
     EXPECT_EQ (log->events, (juce::StringArray { "begin mode", "value mode 1.0", "end mode",
                                                  "begin mode", "value mode 1.0", "end mode" }));
-    EXPECT_EQ (panel->lblTarget.getText(), "TARGET LUFS");
+    EXPECT_EQ (label ("lblTarget").getText(), "TARGET LUFS");
 
     log->events.clear();
     panel->onQuickTargetClicked (-11.0f);
     EXPECT_EQ (log->events, (juce::StringArray { "begin targetLufs", "value targetLufs -11.0", "end targetLufs" }));
     EXPECT_FLOAT_EQ (rawParameter (processor, "targetLufs"), -11.0f);
-    EXPECT_FALSE (panel->btnQuick[0].getToggleState());
-    EXPECT_TRUE (panel->btnQuick[1].getToggleState());
-    EXPECT_FALSE (panel->btnQuick[2].getToggleState());
+    EXPECT_FALSE (button ("btnQuick0").getToggleState());
+    EXPECT_TRUE (button ("btnQuick1").getToggleState());
+    EXPECT_FALSE (button ("btnQuick2").getToggleState());
 
     // The buttons never toggle themselves.
-    EXPECT_FALSE (panel->btnMaster.getClickingTogglesState());
+    EXPECT_FALSE (button ("btnMaster").getClickingTogglesState());
 }
 
 TEST_F (Callbacks, QuickButtonClicksCarryTheirTargets)
@@ -444,10 +455,10 @@ TEST_F (Callbacks, QuickButtonClicksCarryTheirTargets)
     const float expected[] = { -14.0f, -11.0f, -9.0f };
     for (size_t i = 0; i < 3; ++i)
     {
-        panel->btnQuick[i].triggerClick();
+        button ("btnQuick" + juce::String ((int) i)).triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         EXPECT_FLOAT_EQ (rawParameter (processor, "targetLufs"), expected[i]);
-        EXPECT_TRUE (panel->btnQuick[i].getToggleState());
+        EXPECT_TRUE (button ("btnQuick" + juce::String ((int) i)).getToggleState());
     }
 }
 
@@ -458,35 +469,35 @@ TEST_F (Callbacks, LearnClickedTwiceWithNoAudioGivesNoSignalAndLeavesGain)
 
     panel->onLearnClicked();
     auto& learner = processor.getLearner();
-    EXPECT_EQ (learner.state.load(), LearnStatus::capturing);
-    EXPECT_DOUBLE_EQ (learner.sampleRate, 44100.0);   // not prepared yet
-    EXPECT_DOUBLE_EQ (panel->learnStartTimeMs, clock.now);
-    EXPECT_TRUE (panel->btnLearn.getToggleState());
-    EXPECT_EQ (panel->learnStatusLine1.getText(), "LEARNING");
+    EXPECT_EQ (learner.getState(), LearnStatus::capturing);
+    EXPECT_EQ (learner.getCaptureBytes(), 2 * sizeof (float) * 26460000u);   // 600 s at 44100 Hz: not prepared yet
+    EXPECT_TRUE (button ("btnLearn").getToggleState());
+    EXPECT_EQ (label ("learnStatusLine1").getText(), "LEARNING");
+    EXPECT_EQ (label ("learnStatusLine2").getText(), "0.0 s");   // counted from the click
 
-    const auto start = panel->learnStartTimeMs;
     clock.now += 500.0;
+    panel->refreshFromProcessor();
+    EXPECT_EQ (label ("learnStatusLine2").getText(), "0.5 s");
     panel->onLearnClicked();
-    EXPECT_DOUBLE_EQ (panel->learnStartTimeMs, start);   // unchanged by the finishing click
 
-    for (int i = 0; i < 200 && learner.state.load() == LearnStatus::analysing; ++i)
+    for (int i = 0; i < 200 && learner.getState() == LearnStatus::analysing; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     panel->refreshFromProcessor();
 
-    EXPECT_EQ (learner.state.load(), LearnStatus::noSignal);
-    EXPECT_EQ (panel->learnStatusLine1.getText(), "NO SIGNAL");
-    EXPECT_EQ (panel->learnStatusLine2.getText(), "GAIN unchanged");
+    EXPECT_EQ (learner.getState(), LearnStatus::noSignal);
+    EXPECT_EQ (label ("learnStatusLine1").getText(), "NO SIGNAL");
+    EXPECT_EQ (label ("learnStatusLine2").getText(), "GAIN unchanged");
     EXPECT_FLOAT_EQ (rawParameter (processor, "gain"), 2.0f);
     EXPECT_FALSE (log->events.joinIntoString (",").contains ("gain"));
-    EXPECT_TRUE (panel->btnLearn.isEnabled());
+    EXPECT_TRUE (button ("btnLearn").isEnabled());
 }
 
 TEST_F (Callbacks, LearnUsesTheProcessorsSampleRate)
 {
     prepare (processor, 96000.0, 256);
     panel->onLearnClicked();
-    EXPECT_DOUBLE_EQ (processor.getLearner().sampleRate, 96000.0);
+    EXPECT_EQ (processor.getLearner().getCaptureBytes(), 2 * sizeof (float) * 57600000u);   // 600 s at 96 kHz
     panel->onLearnClicked();
 }
 
@@ -494,15 +505,15 @@ TEST_F (Callbacks, LearnClickWhileAnalysingChangesNothing)
 {
     publish (LearnStatus::analysing, {});
     panel->onLearnClicked();
-    EXPECT_EQ (processor.getLearner().state.load(), LearnStatus::analysing);
-    EXPECT_FALSE (panel->btnLearn.isEnabled());
+    EXPECT_EQ (processor.getLearner().getState(), LearnStatus::analysing);
+    EXPECT_FALSE (button ("btnLearn").isEnabled());
     publish (LearnStatus::idle, {});
 }
 
 TEST_F (Callbacks, DeltaMatchAndBypassFollowTheirParametersBothWays)
 {
     struct Case { QuillsongLedButton* button; const char* id; };
-    const Case cases[] = { { &panel->btnDelta, "delta" }, { &panel->btnMatch, "matchLevel" }, { &panel->btnBypass, "bypass" } };
+    const Case cases[] = { { &button ("btnDelta"), "delta" }, { &button ("btnMatch"), "matchLevel" }, { &button ("btnBypass"), "bypass" } };
     for (const auto& c : cases)
     {
         setParameter (processor, c.id, 1.0f);   // host automation
@@ -519,8 +530,19 @@ TEST_F (Callbacks, DeltaMatchAndBypassFollowTheirParametersBothWays)
 }
 
 //==============================================================================
+// The mouse events of the panel's children reach the panel through a
+// forwarder that JUCE calls for every nested child; the tests call one as
+// JUCE does.
 struct HoverHelpOnPanel : public PanelFixture
 {
+    std::unique_ptr<MarvestaPanel::ChildMouseForwarder> childForwarder;
+
+    void SetUp() override
+    {
+        PanelFixture::SetUp();
+        childForwarder = std::make_unique<MarvestaPanel::ChildMouseForwarder> (*panel);
+    }
+
     void move (juce::Component& target, juce::Point<int> panelPosition)
     {
         const auto local = target.getLocalPoint (panel.get(), panelPosition).toFloat();
@@ -528,7 +550,7 @@ struct HoverHelpOnPanel : public PanelFixture
         if (&target == panel.get())
             panel->mouseMove (e);
         else
-            panel->childMouseForwarder.mouseMove (e);
+            childForwarder->mouseMove (e);
     }
 
     void leave (juce::Component& target, juce::Point<int> panelPosition)
@@ -538,10 +560,10 @@ struct HoverHelpOnPanel : public PanelFixture
         if (&target == panel.get())
             panel->mouseExit (e);
         else
-            panel->childMouseForwarder.mouseExit (e);
+            childForwarder->mouseExit (e);
     }
 
-    juce::String key() const { return panel->infoBar.getHelpKey(); }
+    juce::String key() { return infoBar().getHelpKey(); }
 };
 
 TEST_F (HoverHelpOnPanel, EveryMappedComponent)
@@ -553,28 +575,28 @@ TEST_F (HoverHelpOnPanel, EveryMappedComponent)
         if (expected.isNotEmpty())
         {
             EXPECT_EQ (key(), expected) << c->getComponentID();
-            EXPECT_EQ (panel->infoBar.getShownText(), marvesta::ui::helpTextForKey (expected)) << c->getComponentID();
+            EXPECT_EQ (infoBar().getShownText(), marvesta::ui::helpTextForKey (expected)) << c->getComponentID();
         }
     }
 
     // The quick buttons and MIX/MASTER share their keys.
-    move (panel->btnQuick[2], panel->btnQuick[2].getBounds().getCentre());
+    move (button ("btnQuick2"), button ("btnQuick2").getBounds().getCentre());
     EXPECT_EQ (key(), "quick");
-    move (panel->btnMaster, panel->btnMaster.getBounds().getCentre());
+    move (button ("btnMaster"), button ("btnMaster").getBounds().getCentre());
     EXPECT_EQ (key(), "mode");
 }
 
 TEST_F (HoverHelpOnPanel, NestedChildrenUseTheirNearestMappedAncestor)
 {
     // The preset bar's own parts carry no IDs of their own.
-    auto& lcd = panel->presetBar.lcd;
+    auto& lcd = testsupport::findChild<quillsong::PresetBar::LcdDisplay> (*panel);
     move (lcd, panel->getLocalPoint (&lcd, lcd.getLocalBounds().getCentre()));
     EXPECT_EQ (key(), "presetBar");
 
     // A knob's real value editor, opened by a double-click, sits in the panel
     // beside its knob and gives the knob's key; the knobs' editors overlap
     // no other control, so only the mapping can give the key.
-    for (auto* knob : { &panel->knobGain, &panel->knobCeiling, &panel->knobRelease })
+    for (auto* knob : { &knob ("knobGain"), &knob ("knobCeiling"), &knob ("knobRelease") })
     {
         move (*panel, { 150, 450 });
         ASSERT_EQ (key(), "");
@@ -605,26 +627,26 @@ TEST_F (HoverHelpOnPanel, ZonesBackgroundAndUnmappedLabels)
     {
         move (*panel, p);   // background, the help bar, the TARGET caption: the panel itself
         EXPECT_EQ (key(), "") << p.toString();
-        EXPECT_EQ (panel->infoBar.getShownText(), marvesta::ui::defaultHelpText());
+        EXPECT_EQ (infoBar().getShownText(), marvesta::ui::defaultHelpText());
     }
 }
 
 TEST_F (HoverHelpOnPanel, MovingControlToControlSkipsTheDefaultAndLeavingResets)
 {
-    move (panel->knobGain, { 100, 200 });
+    move (knob ("knobGain"), { 100, 200 });
     EXPECT_EQ (key(), "gain");
 
     // Leaving the knob onto the LEARN button: the exit lies inside the panel.
     juce::StringArray seen;
-    leave (panel->knobGain, { 100, 360 });
+    leave (knob ("knobGain"), { 100, 360 });
     seen.add (key());
-    move (panel->btnLearn, { 100, 360 });
+    move (button ("btnLearn"), { 100, 360 });
     seen.add (key());
     EXPECT_EQ (seen, (juce::StringArray { "gain", "learn" }));
 
-    testsupport::RepaintRecorder repaints (panel->infoBar);
-    panel->infoBar.setVisible (true);
-    move (panel->btnLearn, { 120, 370 });   // resting on the same control
+    testsupport::RepaintRecorder repaints (infoBar());
+    infoBar().setVisible (true);
+    move (button ("btnLearn"), { 120, 370 });   // resting on the same control
     EXPECT_TRUE (repaints.areas.empty());
 
     leave (*panel, { -5, 300 });   // off the window
@@ -647,7 +669,7 @@ TEST (PanelLifecycle, HundredPanelsInTurnAndTwoInstancesAtOnce)
     setParameter (first, "mode", 0.0f);
     a.timerCallback();
     b.timerCallback();
-    EXPECT_EQ (a.lblTarget.getText(), "AMOUNT dB");
-    EXPECT_EQ (b.lblTarget.getText(), "TARGET LUFS");
+    EXPECT_EQ (testsupport::childWithId<juce::Label> (a, "lblTarget").getText(), "AMOUNT dB");
+    EXPECT_EQ (testsupport::childWithId<juce::Label> (b, "lblTarget").getText(), "TARGET LUFS");
 }
 }

@@ -1,6 +1,7 @@
 // The whole window drawn by the software renderer with signal in the meters
 // and LEARN in several states. The pictures land in the build folder for
 // people to look at; marvesta-window.png is the one the README points to.
+#include "ChildFinder.h"
 #include "EditorTestSupport.h"
 
 #include "HoverHelp.h"
@@ -21,14 +22,12 @@ struct WindowPictures : public ::testing::Test
     testsupport::TemporaryHome home;
     MarvestaProcessor processor;
 
+    // Shows a LEARN outcome as if an analysis had published it; the state
+    // word takes the given state.
     void publish (LearnStatus status, LearnResult result)
     {
-        auto& learner = processor.getLearner();
-        {
-            const juce::SpinLock::ScopedLockType lock (learner.resultLock);
-            learner.result = result;
-        }
-        learner.state = status;
+        result.status = status;
+        processor.getLearner().publishResultForTests (result);
     }
 
     void playWithGainReduction()
@@ -95,11 +94,12 @@ TEST_F (WindowPictures, JapaneseHelpText)
 {
     MarvestaEditor editor (processor);
     editor.setScale (1.0f);
-    editor.getPanel().infoBar.message = marvesta::ui::helpTextForKeyInLanguage ("learn", false);
-    editor.getPanel().infoBar.refreshText();
+    auto& infoBar = testsupport::childWithId<quillsong::InfoBar> (editor.getPanel(), "infoBar");
+    infoBar.message = marvesta::ui::helpTextForKeyInLanguage ("learn", false);
+    infoBar.refreshText();
     edtest::savePng (edtest::render (editor).getClippedImage ({ 0, 40, 960, 44 }), "help-japanese-learn.png");
-    editor.getPanel().infoBar.message = marvesta::ui::helpTextForKeyInLanguage ("meterGr", false);
-    editor.getPanel().infoBar.refreshText();
+    infoBar.message = marvesta::ui::helpTextForKeyInLanguage ("meterGr", false);
+    infoBar.refreshText();
     edtest::savePng (edtest::render (editor).getClippedImage ({ 0, 40, 960, 44 }), "help-japanese-metergr.png");
 }
 

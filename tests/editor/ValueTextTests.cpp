@@ -1,6 +1,7 @@
 // The window's number texts and the panel's readouts.
 #include "EditorTestSupport.h"
 
+#include "ProcessorTestAccess.h"
 #include "ValueText.h"
 
 #include <limits>
@@ -56,19 +57,29 @@ struct Readouts : public ::testing::Test
     MarvestaPanel panel { processor };
 };
 
+// A steady 997 Hz tone at -20 dBFS on the left channel reads -23 LUFS in;
+// GAIN +6 dB makes it -17 LUFS out, peaking at -14 dBTP. The panel shows each
+// of the processor's readouts under its key.
 TEST_F (Readouts, TextsPerKey)
 {
-    panel.inShortTermLufs = -14.04f;
-    panel.outShortTermLufs = -inf;
-    panel.grDb = 0.0f;
-    panel.outIntegratedLufs = -9.96f;
-    panel.outTruePeakDbtp = -1.04f;
+    setParameter (processor, "weight", 0.0f);
+    setParameter (processor, "gain", 6.0f);
+    prepare (processor, 48000.0, 480);
+    juce::AudioBuffer<float> tone (2, 4 * 48000);
+    tone.clear();
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+    {
+        const auto fade = (float) std::min (1.0, i / 480.0);   // no step for the true peak to see
+        tone.setSample (0, i, fade * 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * 997.0 * i / 48000.0));
+    }
+    processInBlocks (processor, tone, 480);
+    panel.refreshFromProcessor();
 
-    EXPECT_EQ (panel.getReadoutText ("in"), "-14.0");
-    EXPECT_EQ (panel.getReadoutText ("out"), "--");
+    EXPECT_EQ (panel.getReadoutText ("in"), "-23.0");
+    EXPECT_EQ (panel.getReadoutText ("out"), "-17.0");
     EXPECT_EQ (panel.getReadoutText ("gr"), "0.0");
-    EXPECT_EQ (panel.getReadoutText ("integrated"), "INTEGRATED -10.0 LUFS");
-    EXPECT_EQ (panel.getReadoutText ("truePeak"), "TRUE PEAK -1.0 dBTP");
+    EXPECT_EQ (panel.getReadoutText ("integrated"), "INTEGRATED -17.0 LUFS");
+    EXPECT_EQ (panel.getReadoutText ("truePeak"), "TRUE PEAK -14.0 dBTP");
     EXPECT_EQ (panel.getReadoutText ("In"), "");
     EXPECT_EQ (panel.getReadoutText (""), "");
 }
@@ -80,7 +91,5 @@ TEST_F (Readouts, FooterBeforeTheOutputHasValuesAndGrNeverDashes)
     EXPECT_EQ (panel.getReadoutText ("truePeak"), "TRUE PEAK -- dBTP");
     EXPECT_EQ (panel.getReadoutText ("in"), "--");
     EXPECT_EQ (panel.getReadoutText ("gr"), "0.0");
-    panel.grDb = 3.25f;
-    EXPECT_EQ (panel.getReadoutText ("gr"), "3.3");
 }
 }

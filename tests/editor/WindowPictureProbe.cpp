@@ -9,6 +9,7 @@
 // preset whose name mixes scripts, while naming one and while asking to
 // delete it; and the preset menu's items. Run it with a fresh HOME: it saves
 // a user preset there.
+#include "ChildFinder.h"
 #include "EditorTestSupport.h"
 
 #include "HoverHelp.h"
@@ -33,7 +34,7 @@ juce::Image drawWindow (MarvestaProcessor& processor, const std::function<void (
 
 juce::Image drawMenuItems (quillsong::PresetBar& bar)
 {
-    auto& look = bar.menuLook;
+    auto& look = bar.getMenuLook();
     juce::Image image (juce::Image::ARGB, 300, 96, true, juce::SoftwareImageType());
     juce::Graphics g (image);
     look.drawPopupMenuBackground (g, image.getWidth(), image.getHeight());
@@ -66,8 +67,9 @@ int main (int argc, char** argv)
         setParameter (processor, "ceiling", -0.5f);   // modified: the mark after the name
 
         const auto whole = drawWindow (processor, [] (MarvestaPanel& panel) {
-            panel.infoBar.message = marvesta::ui::helpTextForKeyInLanguage ("learn", false);
-            panel.infoBar.refreshText();
+            auto& infoBar = testsupport::childWithId<quillsong::InfoBar> (panel, "infoBar");
+            infoBar.message = marvesta::ui::helpTextForKeyInLanguage ("learn", false);
+            infoBar.refreshText();
         });
 
         if (! presets.saveUserPreset (typedName))
@@ -78,15 +80,16 @@ int main (int argc, char** argv)
         const juce::Rectangle<int> barArea { 370, 6, 490, 32 };
         const auto user = drawWindow (processor, [] (MarvestaPanel&) {});
         const auto naming = drawWindow (processor, [] (MarvestaPanel& panel) {
-            panel.presetBar.beginSave();
-            panel.presetBar.nameEditor.setText (typedName, false);
+            auto& bar = testsupport::childWithId<quillsong::PresetBar> (panel, "presetBar");
+            bar.beginSave();
+            testsupport::findChild<juce::TextEditor> (bar).setText (typedName, false);
         });
         const auto confirming = drawWindow (processor, [] (MarvestaPanel& panel) {
-            panel.presetBar.confirmDeleteCurrent();
+            testsupport::childWithId<quillsong::PresetBar> (panel, "presetBar").confirmDeleteCurrent();
         });
 
         MarvestaEditor editor (processor);
-        const auto menu = drawMenuItems (editor.getPanel().presetBar);
+        const auto menu = drawMenuItems (testsupport::childWithId<quillsong::PresetBar> (editor.getPanel(), "presetBar"));
 
         juce::Graphics g (sheet);
         g.fillAll (juce::Colours::black);

@@ -78,7 +78,7 @@ TEST (AudioThread, ProcessBlockNeverAllocatesOrLocks)
         }
         if (mode.learning)
         {
-            EXPECT_GT (p.getLearner().capturedCount.load(), 0);
+            EXPECT_GT (p.getLearner().getCapturedCount(), 0);
         }
         p.setPlayHead (nullptr);
     }

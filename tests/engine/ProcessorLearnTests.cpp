@@ -29,46 +29,49 @@ void playBlocks (MarvestaProcessor& p, int blocks, int blockSize = 480)
 // Lets the analysis finish and its hand-off reach the message thread.
 LearnStatus waitForOutcome (MarvestaProcessor& p)
 {
-    for (int i = 0; i < 3000 && p.getLearner().state.load() == LearnStatus::analysing; ++i)
+    for (int i = 0; i < 3000 && p.getLearner().getState() == LearnStatus::analysing; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    return p.getLearner().state.load();
+    return p.getLearner().getState();
+}
+
+// Runs the message loop for a while: long enough for the processor to pick up
+// a hand-off from the audio thread, if there is one.
+void runMessageLoop()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
 }
 
 TEST (ProcessorLearn, TransportStopAfterPlayingHandsOffExactlyOnce)
 {
     MarvestaProcessor p;
-    MarvestaProcessorInspector inspect (p);
     testsupport::GestureLog recorder (p, { "gain" });
     TestPlayHead head;
     p.setPlayHead (&head);
     prepare (p, 48000.0, 480);
 
     p.toggleLearn();
-    ASSERT_EQ (p.getLearner().state.load(), LearnStatus::capturing);
+    ASSERT_EQ (p.getLearner().getState(), LearnStatus::capturing);
 
-    // Stopped blocks before any play hand nothing off.
+    // Stopped blocks before any play hand nothing off, nor do playing ones.
     playBlocks (p, 5);
-    EXPECT_FALSE (inspect.learnAnalysisPending());
-
+    runMessageLoop();
+    EXPECT_EQ (p.getLearner().getState(), LearnStatus::capturing);
     head.playing = true;
     playBlocks (p, 100);
-    EXPECT_TRUE (inspect.learnSawPlaying());
-    EXPECT_FALSE (inspect.learnAnalysisPending());
+    runMessageLoop();
+    EXPECT_EQ (p.getLearner().getState(), LearnStatus::capturing);
 
     head.playing = false;
     playBlocks (p, 3);
-    EXPECT_TRUE (inspect.learnAnalysisPending());
-    EXPECT_FALSE (inspect.learnSawPlaying());
-    EXPECT_EQ (p.getLearner().capturedCount.load(), 108 * 480) << "stopped blocks are captured too";
+    EXPECT_EQ (p.getLearner().getCapturedCount(), 108 * 480) << "stopped blocks are captured too";
 
     // Nothing but the message loop runs from here: it alone must pick the
     // hand-off up and end the capture.
-    for (int i = 0; i < 1000 && p.getLearner().state.load() == LearnStatus::capturing; ++i)
+    for (int i = 0; i < 1000 && p.getLearner().getState() == LearnStatus::capturing; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    ASSERT_NE (p.getLearner().state.load(), LearnStatus::capturing) << "the stop did not end the capture";
-    EXPECT_FALSE (inspect.learnAnalysisPending());
+    ASSERT_NE (p.getLearner().getState(), LearnStatus::capturing) << "the stop did not end the capture";
 
     // A LEARN press at the same moment finds nothing to finish.
     p.finishLearn();
@@ -84,28 +87,34 @@ TEST (ProcessorLearn, TransportStopAfterPlayingHandsOffExactlyOnce)
 }
 
 // Blocks that say nothing of the transport never end a capture, even right
-// after blocks that played.
+// after blocks that played; the next block that says it stopped does.
 TEST (ProcessorLearn, NoPositionNeverHandsOff)
 {
     for (const bool withPlayHead : { true, false })
     {
         SCOPED_TRACE (withPlayHead ? "play head without a position" : "no play head");
         MarvestaProcessor p;
-        MarvestaProcessorInspector inspect (p);
         TestPlayHead head;
         head.playing = true;
         p.setPlayHead (&head);
         prepare (p, 48000.0, 480);
         p.toggleLearn();
         playBlocks (p, 20);
-        ASSERT_TRUE (inspect.learnSawPlaying());
 
         head.hasPosition = false;
         if (! withPlayHead)
             p.setPlayHead (nullptr);
         playBlocks (p, 20);
-        EXPECT_FALSE (inspect.learnAnalysisPending());
-        EXPECT_EQ (p.getLearner().state.load(), LearnStatus::capturing);
+        runMessageLoop();
+        EXPECT_EQ (p.getLearner().getState(), LearnStatus::capturing);
+
+        head.hasPosition = true;
+        head.playing = false;
+        p.setPlayHead (&head);
+        playBlocks (p, 1);
+        runMessageLoop();
+        EXPECT_NE (p.getLearner().getState(), LearnStatus::capturing) << "the play before was remembered";
+        waitForOutcome (p);
         p.setPlayHead (nullptr);
     }
 }
@@ -152,7 +161,7 @@ TEST (ProcessorLearn, DestroyingTheProcessorDuringAnAnalysisWaitsForIt)
     p->toggleLearn();
     playBlocks (*p, 200, 4800); // 20 s
     p->toggleLearn();
-    EXPECT_EQ (p->getLearner().state.load(), LearnStatus::analysing);
+    EXPECT_EQ (p->getLearner().getState(), LearnStatus::analysing);
     p.reset(); // must join the analysis and leave nothing behind
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
@@ -165,7 +174,7 @@ TEST (ProcessorLearn, BypassedPathCapturesNothing)
     auto audio = loudTone (480, 48000.0);
     juce::MidiBuffer midi;
     p.processBlockBypassed (audio, midi);
-    EXPECT_EQ (p.getLearner().capturedCount.load(), 0);
+    EXPECT_EQ (p.getLearner().getCapturedCount(), 0);
     playBlocks (p, 1);
-    EXPECT_EQ (p.getLearner().capturedCount.load(), 480);
+    EXPECT_EQ (p.getLearner().getCapturedCount(), 480);
 }

@@ -160,31 +160,34 @@ TEST (Processor, AcceptsOnlyEqualMonoOrStereoLayouts)
     }
 }
 
+// The latency, and what the dry ring and the two ramps do with it: BYPASS
+// plays the input exactly that late, fades in 10 ms, and MATCH follows its
+// target over 50 ms. At a rate of 0 both switch at once (the first frame).
 TEST (Processor, PrepareSetsLatencyRingAndRamps)
 {
-    struct Row { double rate; int lookahead, latency, ring, matchSteps, bypassSteps; };
+    struct Row { double rate; int lookahead, latency, matchSteps, bypassSteps; };
     const Row rows[] = {
-        { 44100.0, 66, 76, 77, 2205, 441 },
-        { 48000.0, 72, 82, 83, 2400, 480 },
-        { 88200.0, 132, 142, 143, 4410, 882 },
-        { 96000.0, 144, 154, 155, 4800, 960 },
-        { 192000.0, 288, 298, 299, 9600, 1920 },
-        { 0.0, 0, 10, 11, 0, 0 },
+        { 44100.0, 66, 76, 2205, 441 },
+        { 48000.0, 72, 82, 2400, 480 },
+        { 88200.0, 132, 142, 4410, 882 },
+        { 96000.0, 144, 154, 4800, 960 },
+        { 192000.0, 288, 298, 9600, 1920 },
+        { 0.0, 0, 10, 0, 0 },
     };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.rate);
         MarvestaProcessor processor;
-        MarvestaProcessorInspector inspect (processor);
         processor.prepareToPlay (row.rate, 512);
         EXPECT_EQ (processor.getLookaheadSamples(), row.lookahead);
         EXPECT_EQ (processor.getLatencySamples(), row.latency);
-        EXPECT_EQ (inspect.dryDelayBuffer().getNumSamples(), row.ring);
-        EXPECT_EQ (inspect.dryDelayBuffer().getNumChannels(), 2);
-        EXPECT_EQ (inspect.dryWritePos(), 0);
-        EXPECT_EQ (inspect.matchRampSteps(), row.matchSteps);
-        EXPECT_EQ (inspect.bypassRampSteps(), row.bypassSteps);
+        EXPECT_EQ (bypassDelay (row.rate), row.latency);
+        EXPECT_EQ (bypassFadeFrames (row.rate), std::max (1, row.bypassSteps));
+        if (row.rate > 0.0) // at a rate of 0 the meters have their values after 40 samples
+        {
+            EXPECT_EQ (matchRampFrames (row.rate), row.matchSteps);
+        }
     }
 }
 
@@ -201,57 +204,83 @@ TEST (Processor, HostHearsOfTheLatencyOnlyWhenItChanges)
     processor.removeListener (&counter);
 }
 
+// With MATCH on, the first blocks after prepareToPlay already play at the
+// GAIN compensation (the output of a quiet input at its own level for a
+// positive GAIN, raised by GAIN for a negative one), with no ramp to it.
 TEST (Processor, PrepareStartsMatchFromTheGainCompensationWithoutARamp)
 {
     struct Row { float gain, expected; };
-    const Row rows[] = { { 6.0f, std::pow (10.0f, -6.0f / 20.0f) }, { -6.0f, 1.0f }, { 0.0f, 1.0f }, { 24.0f, std::pow (10.0f, -24.0f / 20.0f) } };
+    const Row rows[] = { { 6.0f, 1.0f }, { -6.0f, std::pow (10.0f, -6.0f / 20.0f) }, { 0.0f, 1.0f }, { 24.0f, 1.0f } };
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.gain);
         MarvestaProcessor processor;
-        MarvestaProcessorInspector inspect (processor);
         setParameter (processor, "gain", row.gain);
-        processor.prepareToPlay (48000.0, 512);
-        EXPECT_NEAR (inspect.matchGainCurrent(), row.expected, 1.0e-6f);
-        EXPECT_FALSE (inspect.matchGainSmoothing());
-        EXPECT_FLOAT_EQ (inspect.lastGain(), row.gain);
+        setParameter (processor, "weight", 0.0f);
+        setParameter (processor, "matchLevel", 1.0f);
+        prepare (processor, 48000.0, 512);
+        auto audio = steady (2, 4800, 0.01f);
+        processInBlocks (processor, audio, 512);
+        for (int i = processor.getLatencySamples(); i < audio.getNumSamples(); ++i)
+            ASSERT_NEAR (audio.getSample (0, i), 0.01f * row.expected, 1.0e-8f) << i;
     }
 }
 
+// With BYPASS on, the first block already plays the delayed input alone;
+// with it off, the processed signal, with no fade from the other.
 TEST (Processor, PrepareJumpsBypassToTheCurrentSwitch)
 {
     for (const bool on : { false, true })
     {
+        SCOPED_TRACE (on);
         MarvestaProcessor processor;
-        MarvestaProcessorInspector inspect (processor);
+        setParameter (processor, "gain", 6.0f);
+        setParameter (processor, "weight", 0.0f);
         setParameter (processor, "bypass", on ? 1.0f : 0.0f);
-        processor.prepareToPlay (44100.0, 64);
-        EXPECT_FLOAT_EQ (inspect.bypassMixCurrent(), on ? 0.0f : 1.0f);
-        EXPECT_FALSE (inspect.bypassMixSmoothing());
+        prepare (processor, 44100.0, 64);
+        auto audio = steady (2, 256, 0.1f);
+        processInBlocks (processor, audio, 64);
+        const float played = on ? 0.1f : (float) (0.1f * std::pow (10.0, 6.0f / 20.0));
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_EQ (audio.getSample (1, i), i < processor.getLatencySamples() ? 0.0f : played) << i;
     }
 }
 
+// Whatever the largest block the host announces (none, one sample, less than
+// none), stereo and mono blocks of any length come out processed and on time.
 TEST (Processor, BuffersAreSizedForTheLargestBlockAndAtLeastOneSample)
 {
-    struct Row { int block, expected; };
-    for (const auto row : { Row { 0, 1 }, Row { 1, 1 }, Row { -5, 1 }, Row { 480, 480 }, Row { 4096, 4096 } })
+    const auto gain = (float) std::pow (10.0, 6.0f / 20.0);
+    for (const int announced : { 0, 1, -5, 480, 4096 })
     {
-        SCOPED_TRACE (row.block);
-        MarvestaProcessor processor;
-        MarvestaProcessorInspector inspect (processor);
-        processor.prepareToPlay (48000.0, row.block);
-        for (const auto* buffer : { &inspect.scratchBuffer(), &inspect.monoBuffer(), &inspect.dryBuffer() })
+        for (const int channels : { 2, 1 })
         {
-            EXPECT_EQ (buffer->getNumChannels(), 2);
-            EXPECT_EQ (buffer->getNumSamples(), row.expected);
+            SCOPED_TRACE (juce::String (announced) + " announced, " + juce::String (channels) + " channels");
+            MarvestaProcessor processor;
+            setParameter (processor, "gain", 6.0f);
+            setParameter (processor, "weight", 0.0f);
+            processor.prepareToPlay (48000.0, announced);
+            juce::AudioBuffer<float> audio (channels, 2000);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < audio.getNumSamples(); ++i)
+                    audio.setSample (c, i, 0.1f * (float) std::sin (0.01 * i + c));
+            const auto input = audio;
+            processInBlocks (processor, audio, 700);
+            const int latency = processor.getLatencySamples();
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < audio.getNumSamples(); ++i)
+                    ASSERT_NEAR (audio.getSample (c, i), i < latency ? 0.0f : input.getSample (c, i - latency) * gain, 1.0e-6f)
+                        << "channel " << c << " at " << i;
         }
     }
 }
 
-TEST (Processor, RepeatedPrepareClearsAndRewindsTheDryRing)
+// Preparing again clears the dry ring: what BYPASS plays first after it is
+// silence, not the audio from before.
+TEST (Processor, RepeatedPrepareClearsTheDryRing)
 {
     MarvestaProcessor processor;
-    MarvestaProcessorInspector inspect (processor);
+    setParameter (processor, "bypass", 1.0f);
     processor.prepareToPlay (48000.0, 64);
 
     juce::AudioBuffer<float> audio (2, 50);
@@ -259,9 +288,12 @@ TEST (Processor, RepeatedPrepareClearsAndRewindsTheDryRing)
     for (int i = 0; i < 50; ++i)
         audio.setSample (0, i, 1.0f), audio.setSample (1, i, -1.0f);
     processor.processBlock (audio, midi);
-    EXPECT_NE (inspect.dryWritePos(), 0);
 
     processor.prepareToPlay (48000.0, 64);
-    EXPECT_EQ (inspect.dryWritePos(), 0);
-    EXPECT_EQ (inspect.dryDelayBuffer().getMagnitude (0, inspect.dryDelayBuffer().getNumSamples()), 0.0f);
+    auto after = steady (2, 200, 0.25f);
+    processInBlocks (processor, after, 64);
+    const int latency = processor.getLatencySamples();
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < after.getNumSamples(); ++i)
+            ASSERT_EQ (after.getSample (c, i), i < latency ? 0.0f : 0.25f) << "channel " << c << " at " << i;
 }

@@ -68,7 +68,7 @@ struct FakeSearch
 {
     std::mutex m;
     LearnInputs seen;
-    std::vector<float> firstSamples;
+    std::vector<float> left, right; // the capture as the analysis got it
     Gate* gate = nullptr;
     std::atomic<bool> sawCancel { false };
     std::atomic<bool> returned { false };
@@ -82,7 +82,8 @@ struct FakeSearch
             {
                 std::lock_guard<std::mutex> lock (m);
                 seen = in;
-                firstSamples.assign (in.left, in.left + std::min (in.count, 3));
+                left.assign (in.left, in.left + in.count);
+                right.assign (in.right, in.right + in.count);
             }
             if (gate != nullptr)
             {
@@ -122,11 +123,17 @@ struct Completion
 
 void expectCaptureReleased (const GainLearner& learner)
 {
-    EXPECT_TRUE (learner.captureLeft.empty());
-    EXPECT_TRUE (learner.captureRight.empty());
-    EXPECT_EQ (learner.captureLeft.capacity(), 0u);
-    EXPECT_EQ (learner.captureRight.capacity(), 0u);
-    EXPECT_EQ (learner.capturedCount.load(), 0);
+    EXPECT_EQ (learner.getCaptureBytes(), 0u);
+    EXPECT_EQ (learner.getCapturedCount(), 0);
+}
+
+// Ends the capture and waits for the outcome.
+LearnResult finishAndWait (GainLearner& learner)
+{
+    Completion done;
+    learner.finishCapture ({}, done.callback());
+    EXPECT_TRUE (done.arrived());
+    return learner.readLearnResult();
 }
 
 void expectUnchangedDefaultResult (const GainLearner& learner)
@@ -144,103 +151,125 @@ void expectUnchangedDefaultResult (const GainLearner& learner)
 TEST (GainLearner, StartsIdleWithNoCaptureAndTheDefaultResult)
 {
     GainLearner learner;
-    EXPECT_EQ (learner.state.load(), LearnStatus::idle);
-    EXPECT_EQ (learner.sampleRate, 44100.0);
-    EXPECT_FALSE (learner.analysisThread.joinable());
-    EXPECT_TRUE (learner.captureLeft.empty());
+    EXPECT_EQ (learner.getState(), LearnStatus::idle);
+    EXPECT_EQ (learner.getCaptureBytes(), 0u);
     expectUnchangedDefaultResult (learner);
 
     // Nothing is stored outside a capture.
     const auto block = ramp (64, 1.0f);
     push (learner, block, block);
-    EXPECT_EQ (learner.capturedCount.load(), 0);
+    EXPECT_EQ (learner.getCapturedCount(), 0);
 }
 
+// The capture holds ceil(rate x 600) samples per channel: a push beyond that
+// stores what fits, and the memory is allocated in full at the start.
 TEST (GainLearner, CaptureHoldsSixHundredSecondsAtTheGivenRate)
 {
-    struct Row { double rate; size_t capacity; };
-    const Row rows[] = { { lowRate, (size_t) lowRateCapacity }, { 10.001, 6001 }, { 441.0, 264600 } };
+    struct Row { double rate; int capacity; };
+    const Row rows[] = { { lowRate, lowRateCapacity }, { 10.001, 6001 }, { 441.0, 264600 } };
     GainLearner learner;
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.rate);
         learner.startCapture (row.rate);
-        EXPECT_EQ (learner.state.load(), LearnStatus::capturing);
-        EXPECT_EQ (learner.sampleRate, row.rate);
-        EXPECT_EQ (learner.captureLeft.size(), row.capacity);
-        EXPECT_EQ (learner.captureRight.size(), row.capacity);
-        EXPECT_EQ (learner.capturedCount.load(), 0);
+        EXPECT_EQ (learner.getState(), LearnStatus::capturing);
+        EXPECT_EQ (learner.getCapturedCount(), 0);
+        EXPECT_GE (learner.getCaptureBytes(), 2 * sizeof (float) * (size_t) row.capacity);
+        const auto block = ramp (row.capacity - 1, 1.0f);
+        push (learner, block, block);
+        EXPECT_EQ (learner.getCapturedCount(), row.capacity - 1);
+        push (learner, block, block);
+        EXPECT_EQ (learner.getCapturedCount(), row.capacity);
     }
 }
 
 TEST (GainLearner, FullCaptureKeepsTheFirstSamplesAndRestartsFromZero)
 {
-    GainLearner learner;
+    FakeSearch search;
+    GainLearner learner (search.environment());
     learner.startCapture (lowRate);
 
     const auto left = ramp (25000, 0.0f), right = ramp (25000, 100000.0f);
     push (learner, left, right);
     push (learner, left, right);
-    EXPECT_EQ (learner.capturedCount.load(), 50000);
-    EXPECT_FALSE (learner.captureFull.load());
+    EXPECT_EQ (learner.getCapturedCount(), 50000);
 
     push (learner, left, right); // 10000 fit, 15000 are dropped
-    EXPECT_EQ (learner.capturedCount.load(), lowRateCapacity);
-    EXPECT_TRUE (learner.captureFull.load());
-    EXPECT_EQ (learner.state.load(), LearnStatus::capturing); // a full capture keeps capturing
-    EXPECT_EQ (learner.captureLeft.size(), (size_t) lowRateCapacity);
-    EXPECT_EQ (learner.captureLeft[lowRateCapacity - 1], left[9999]);
-    EXPECT_EQ (learner.captureRight[lowRateCapacity - 1], right[9999]);
-    EXPECT_EQ (learner.captureLeft[25000], left[0]);
-
+    EXPECT_EQ (learner.getCapturedCount(), lowRateCapacity);
+    EXPECT_EQ (learner.getState(), LearnStatus::capturing); // a full capture keeps capturing
     push (learner, right, left); // no room at all
-    EXPECT_EQ (learner.capturedCount.load(), lowRateCapacity);
-    EXPECT_EQ (learner.captureLeft[0], left[0]);
+    EXPECT_EQ (learner.getCapturedCount(), lowRateCapacity);
 
+    EXPECT_TRUE (finishAndWait (learner).captureFull);
+    {
+        std::lock_guard<std::mutex> lock (search.m);
+        ASSERT_EQ (search.left.size(), (size_t) lowRateCapacity);
+        EXPECT_EQ (search.left[0], left[0]);
+        EXPECT_EQ (search.left[25000], left[0]);
+        EXPECT_EQ (search.left[lowRateCapacity - 1], left[9999]);
+        EXPECT_EQ (search.right[lowRateCapacity - 1], right[9999]);
+    }
+
+    // A new capture starts from 0 samples with the full flag cleared; one
+    // started during a capture too.
     learner.startCapture (lowRate);
-    EXPECT_EQ (learner.state.load(), LearnStatus::capturing);
-    EXPECT_EQ (learner.capturedCount.load(), 0);
-    EXPECT_FALSE (learner.captureFull.load());
+    push (learner, left, left);
+    learner.startCapture (lowRate);
+    EXPECT_EQ (learner.getState(), LearnStatus::capturing);
+    EXPECT_EQ (learner.getCapturedCount(), 0);
     push (learner, right, left);
-    EXPECT_EQ (learner.captureLeft[0], right[0]);
-    EXPECT_EQ (learner.capturedCount.load(), 25000);
-
-    learner.startCapture (lowRate / 2.0); // another rate: resized
-    EXPECT_EQ (learner.captureLeft.size(), (size_t) lowRateCapacity / 2);
-    EXPECT_EQ (learner.capturedCount.load(), 0);
+    EXPECT_EQ (learner.getCapturedCount(), 25000);
+    EXPECT_FALSE (finishAndWait (learner).captureFull);
+    {
+        std::lock_guard<std::mutex> lock (search.m);
+        ASSERT_EQ (search.left.size(), 25000u);
+        EXPECT_EQ (search.left[0], right[0]);
+        EXPECT_EQ (search.right[0], left[0]);
+    }
 }
 
+// A capture restarted at another rate holds the capture lock while it
+// allocates; the audio thread's push during that time skips its block (it
+// neither waits nor stores it later).
 TEST (GainLearner, BusyCaptureLockMakesTheBlockSkipNotWait)
 {
-    GainLearner learner;
+    Gate allocating;
+    bool holdAllocation = false;
+    LearnEnvironment env;
+    env.resizeCapture = [&] (std::vector<float>& v, size_t n)
+    {
+        if (holdAllocation)
+            allocating.enterAndWait();
+        v.resize (n, 0.0f);
+    };
+    GainLearner learner (env);
     learner.startCapture (lowRate);
     const auto block = ramp (480, 1.0f);
 
-    std::promise<void> held;
-    std::atomic<bool> letGo { false };
-    std::thread holder ([&]
+    holdAllocation = true;
+    std::thread restarting ([&] { learner.startCapture (2 * lowRate); });
+    allocating.waitUntilEntered();
+    ASSERT_EQ (learner.getState(), LearnStatus::capturing);
+    // Lets go by itself after a while, so that a push that waited would
+    // store its block (and fail the counts below) rather than hang the test.
+    std::atomic<bool> pushed { false };
+    std::thread release ([&]
     {
-        learner.captureLock.enter();
-        held.set_value();
-        // Lets go by itself after a while, so that a push that waited would
-        // store its block (and fail the count below) rather than hang the test.
         const auto until = std::chrono::steady_clock::now() + 3s;
-        while (! letGo && std::chrono::steady_clock::now() < until)
+        while (! pushed && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for (1ms);
-        learner.captureLock.exit();
+        allocating.release();
     });
-    held.get_future().wait();
-
     push (learner, block, block);
-    const int countWhileBusy = learner.capturedCount.load();
-    letGo = true;
-    holder.join();
+    pushed = true;
+    restarting.join();
+    release.join();
+    holdAllocation = false;
 
-    EXPECT_EQ (countWhileBusy, 0);
-
+    EXPECT_EQ (learner.getState(), LearnStatus::capturing);
+    EXPECT_EQ (learner.getCapturedCount(), 0);
     push (learner, block, block); // not retried: only this block is stored
-    EXPECT_EQ (learner.capturedCount.load(), 480);
-    EXPECT_FALSE (learner.captureFull.load());
+    EXPECT_EQ (learner.getCapturedCount(), 480);
 }
 
 TEST (GainLearner, AnalysisPublishesTheResultFreesTheCaptureAndCallsBack)
@@ -261,7 +290,7 @@ TEST (GainLearner, AnalysisPublishesTheResultFreesTheCaptureAndCallsBack)
     EXPECT_NE (done.future.get(), std::this_thread::get_id()); // on the analysis thread
 
     // The final state is set before the callback, after the result.
-    EXPECT_EQ (learner.state.load(), LearnStatus::learned);
+    EXPECT_EQ (learner.getState(), LearnStatus::learned);
     const auto r = learner.readLearnResult();
     EXPECT_EQ (r.status, LearnStatus::learned);
     EXPECT_EQ (r.gainDb, 3.3f);
@@ -276,14 +305,15 @@ TEST (GainLearner, AnalysisPublishesTheResultFreesTheCaptureAndCallsBack)
         EXPECT_EQ (search.seen.count, lowRateCapacity);
         EXPECT_EQ (search.seen.sampleRate, lowRate);
         EXPECT_EQ (search.seen.target, 4.0);
-        EXPECT_EQ (search.seen.cancelFlag, &learner.cancelRequested);
-        EXPECT_EQ (search.firstSamples, (std::vector<float> { 1.0f, 2.0f, 3.0f }));
+        EXPECT_NE (search.seen.cancelFlag, nullptr); // the learner's own: see the destruction test
+        ASSERT_EQ (search.left.size(), (size_t) lowRateCapacity);
+        EXPECT_EQ (std::vector<float> (search.left.begin(), search.left.begin() + 3), (std::vector<float> { 1.0f, 2.0f, 3.0f }));
+        EXPECT_EQ (search.right[39999], -1.0f + 39999.0f);
     }
 
-    // The next capture joins the finished thread and keeps the old result readable.
+    // The next capture keeps the old result readable.
     learner.startCapture (lowRate);
-    EXPECT_FALSE (learner.analysisThread.joinable());
-    EXPECT_EQ (learner.state.load(), LearnStatus::capturing);
+    EXPECT_EQ (learner.getState(), LearnStatus::capturing);
     EXPECT_EQ (learner.readLearnResult().gainDb, 3.3f);
     EXPECT_EQ (done.calls.load(), 1);
 }
@@ -297,8 +327,7 @@ TEST (GainLearner, StartAndFinishAreRefusedWhileAnalysing)
 
     Completion ignored;
     learner.finishCapture ({}, ignored.callback()); // not capturing: nothing happens
-    EXPECT_EQ (learner.state.load(), LearnStatus::idle);
-    EXPECT_FALSE (learner.analysisThread.joinable());
+    EXPECT_EQ (learner.getState(), LearnStatus::idle);
 
     learner.startCapture (lowRate);
     const auto block = ramp (1000, 1.0f);
@@ -307,19 +336,24 @@ TEST (GainLearner, StartAndFinishAreRefusedWhileAnalysing)
     Completion done, second;
     learner.finishCapture ({}, done.callback());
     gate.waitUntilEntered();
-    EXPECT_EQ (learner.state.load(), LearnStatus::analysing);
+    EXPECT_EQ (learner.getState(), LearnStatus::analysing);
+    const auto bytesWhileAnalysing = learner.getCaptureBytes();
 
     learner.startCapture (48000.0);          // refused
     learner.finishCapture ({}, second.callback()); // refused, callback dropped
     push (learner, block, block);           // not capturing: nothing stored
-    EXPECT_EQ (learner.state.load(), LearnStatus::analysing);
-    EXPECT_EQ (learner.sampleRate, lowRate);
-    EXPECT_EQ (learner.capturedCount.load(), 1000);
+    EXPECT_EQ (learner.getState(), LearnStatus::analysing);
+    EXPECT_EQ (learner.getCaptureBytes(), bytesWhileAnalysing) << "no capture at 48 kHz was allocated";
+    EXPECT_EQ (learner.getCapturedCount(), 1000);
 
     gate.release();
     ASSERT_TRUE (done.arrived());
-    learner.analysisThread.join();
-    EXPECT_EQ (learner.state.load(), LearnStatus::learned);
+    EXPECT_EQ (learner.getState(), LearnStatus::learned);
+    {
+        std::lock_guard<std::mutex> lock (search.m);
+        EXPECT_EQ (search.seen.sampleRate, lowRate);
+        EXPECT_EQ (search.seen.count, 1000);
+    }
     EXPECT_EQ (second.calls.load(), 0);
     EXPECT_EQ (ignored.calls.load(), 0);
     EXPECT_EQ (done.calls.load(), 1);
@@ -354,15 +388,14 @@ TEST (GainLearner, CaptureThatCannotBeAllocatedGoesBackToIdle)
         double rate;
         int failOnResize;        // 0: first resize (left), 1: second (right), -1: never
         bool restartWhileCapturing;
-        double storedRate;
         size_t requested;        // samples per channel asked for, 0: none
     };
     const Row rows[] = {
-        { "left channel", lowRate, 0, false, lowRate, (size_t) lowRateCapacity },
-        { "right channel", lowRate, 1, false, lowRate, (size_t) lowRateCapacity },
-        { "restart at another rate", 2 * lowRate, 0, true, 2 * lowRate, 2 * (size_t) lowRateCapacity },
-        { "rate not positive counts as 44100", 0.0, 0, false, 44100.0, 26460000 },
-        { "too long for the sample count", 1.0e7, -1, false, 1.0e7, 0 },
+        { "left channel", lowRate, 0, false, (size_t) lowRateCapacity },
+        { "right channel", lowRate, 1, false, (size_t) lowRateCapacity },
+        { "restart at another rate", 2 * lowRate, 0, true, 2 * (size_t) lowRateCapacity },
+        { "rate not positive counts as 44100", 0.0, 0, false, 26460000 },
+        { "too long for the sample count", 1.0e7, -1, false, 0 },
     };
     for (const auto& row : rows)
     {
@@ -387,27 +420,25 @@ TEST (GainLearner, CaptureThatCannotBeAllocatedGoesBackToIdle)
             learner.startCapture (lowRate);
             const auto block = ramp (500, 1.0f);
             push (learner, block, block);
-            ASSERT_EQ (learner.capturedCount.load(), 500);
+            ASSERT_EQ (learner.getCapturedCount(), 500);
         }
 
         failing = true;
         learner.startCapture (row.rate);
-        EXPECT_EQ (learner.state.load(), LearnStatus::idle);
-        EXPECT_EQ (learner.sampleRate, row.storedRate);
+        EXPECT_EQ (learner.getState(), LearnStatus::idle);
         EXPECT_EQ (requested, row.requested);
         expectCaptureReleased (learner);
-        EXPECT_FALSE (learner.captureFull.load());
         expectUnchangedDefaultResult (learner);
 
         const auto block = ramp (64, 1.0f);
         push (learner, block, block);
-        EXPECT_EQ (learner.capturedCount.load(), 0);
+        EXPECT_EQ (learner.getCapturedCount(), 0);
 
         // Nothing is stuck: the next start works.
         failing = false;
         learner.startCapture (lowRate);
-        EXPECT_EQ (learner.state.load(), LearnStatus::capturing);
-        EXPECT_EQ (learner.captureLeft.size(), (size_t) lowRateCapacity);
+        EXPECT_EQ (learner.getState(), LearnStatus::capturing);
+        EXPECT_GE (learner.getCaptureBytes(), 2 * sizeof (float) * (size_t) lowRateCapacity);
     }
 }
 
@@ -432,8 +463,7 @@ TEST (GainLearner, AnalysisThreadThatCannotStartPublishesNoSignal)
     Completion done;
     learner.finishCapture (settings, done.callback());
 
-    EXPECT_EQ (learner.state.load(), LearnStatus::noSignal);
-    EXPECT_FALSE (learner.analysisThread.joinable());
+    EXPECT_EQ (learner.getState(), LearnStatus::noSignal);
     ASSERT_TRUE (done.arrived (0s));
     EXPECT_EQ (done.future.get(), std::this_thread::get_id());
     const auto r = learner.readLearnResult();
@@ -463,7 +493,7 @@ TEST (GainLearner, LearnsFromACapturedSong)
     learner.startCapture (rate);
     for (int p = 0; p < music.count(); p += 512)
         learner.pushCaptureSamples (music.l() + p, music.r() + p, std::min (512, music.count() - p));
-    ASSERT_EQ (learner.capturedCount.load(), music.count());
+    ASSERT_EQ (learner.getCapturedCount(), music.count());
 
     LearnSettings settings;
     settings.targetLufs = -12.0f;

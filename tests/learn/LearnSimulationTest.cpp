@@ -18,14 +18,14 @@ double meterIntegrated (const float* left, const float* right, int count, double
     meter.prepare (sampleRate);
     const float* channels[2] = { left, right };
     meter.process (channels, count);
-    return (double) meter.integratedLufs.load();
+    return (double) meter.readouts().integratedLufs;
 }
 
 int latencyAt (double sampleRate)
 {
     LimiterChain chain;
     chain.prepare (sampleRate);
-    return chain.lookahead + 10;
+    return chain.getLatencySamples();
 }
 } // namespace
 

@@ -97,10 +97,10 @@ TEST_F (PresetBarDisplay, AnyButtonOnTheDisplayOpensTheMenuAtLeastAsWideAsTheDis
     for (const auto button : { juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::rightButtonModifier })
     {
         SCOPED_TRACE (button == juce::ModifierKeys::leftButtonModifier ? "left button" : "right button");
-        clickWith (juce::ModifierKeys (button), centreOf (bar->lcd));
+        clickWith (juce::ModifierKeys (button), centreOf (partsOf (*bar).lcd));
         auto* menu = menuWindow();
         ASSERT_NE (menu, nullptr);
-        EXPECT_GE (menu->getWidth(), bar->lcd.getScreenBounds().getWidth());
+        EXPECT_GE (menu->getWidth(), partsOf (*bar).lcd.getScreenBounds().getWidth());
 
         juce::PopupMenu::dismissAllActiveMenus();
         pumpMessages (100);
@@ -147,32 +147,32 @@ TEST_F (PresetBarDisplay, ABarThatGoesClosesItsOpenMenu)
 // naming all the same, and the focus leaves the editor.
 TEST_F (PresetBarDisplay, NamingEndsWhenAChevronIsClicked)
 {
-    window->click (centreOf (bar->saveButton));
+    window->click (centreOf (partsOf (*bar).saveButton));
     pumpMessages();
     ASSERT_EQ (modeOf (*bar), namingRow);
-    EXPECT_TRUE (bar->nameEditor.hasKeyboardFocus (true));
+    EXPECT_TRUE (partsOf (*bar).nameEditor.hasKeyboardFocus (true));
 
     EXPECT_CALL (source, saveUserPreset (_)).Times (0);
     EXPECT_CALL (source, loadNextPreset());
-    bar->nameEditor.setText ("Unsaved", false);
-    window->click (centreOf (bar->nextButton));
+    partsOf (*bar).nameEditor.setText ("Unsaved", false);
+    window->click (centreOf (partsOf (*bar).nextButton));
     pumpMessages();
     EXPECT_EQ (modeOf (*bar), normalRow);
-    EXPECT_FALSE (bar->nameEditor.hasKeyboardFocus (true));
-    EXPECT_FALSE (bar->nextButton.hasKeyboardFocus (false));
+    EXPECT_FALSE (partsOf (*bar).nameEditor.hasKeyboardFocus (true));
+    EXPECT_FALSE (partsOf (*bar).nextButton.hasKeyboardFocus (false));
 }
 
 TEST_F (PresetBarDisplay, ReturnSavesOnceDespiteTheFocusLossThatFollows)
 {
     bar->beginSave();
     pumpMessages();
-    ASSERT_TRUE (bar->nameEditor.hasKeyboardFocus (true));
+    ASSERT_TRUE (partsOf (*bar).nameEditor.hasKeyboardFocus (true));
 
     EXPECT_CALL (source, saveUserPreset (juce::String ("Keeper")));
-    bar->nameEditor.setText (" Keeper ", false);
-    bar->nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    partsOf (*bar).nameEditor.setText (" Keeper ", false);
+    partsOf (*bar).nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     pumpMessages();
     EXPECT_EQ (modeOf (*bar), normalRow);
-    EXPECT_FALSE (bar->nameEditor.hasKeyboardFocus (true));
+    EXPECT_FALSE (partsOf (*bar).nameEditor.hasKeyboardFocus (true));
 }
 }

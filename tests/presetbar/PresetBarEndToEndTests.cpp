@@ -2,6 +2,7 @@
 // goes through the bar as a user would take it, and the files land in the
 // user preset folder of a throw-away home folder.
 #include "PresetBarTestSupport.h"
+#include "RepaintRecorder.h"
 #include "TemporaryHome.h"
 
 #include "KitTestSupport.h"
@@ -28,7 +29,7 @@ struct PresetBarEndToEnd : ::testing::Test
         processor = std::make_unique<MarvestaProcessor>();
         bar = std::make_unique<PresetBar> (manager());
         bar->setSize (490, 32);
-        bar->fileChooserLauncher = recordLaunches (launches);
+        bar->setFileChooserLauncher (recordLaunches (launches));
     }
 
     void TearDown() override
@@ -55,10 +56,10 @@ struct PresetBarEndToEnd : ::testing::Test
 
     void saveAs (const juce::String& typed)
     {
-        click (bar->saveButton);
+        click (partsOf (*bar).saveButton);
         ASSERT_EQ (modeOf (*bar), namingRow);
-        bar->nameEditor.setText (typed, false);
-        bar->nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        partsOf (*bar).nameEditor.setText (typed, false);
+        partsOf (*bar).nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         kittest::pumpMessages();
     }
 
@@ -75,9 +76,20 @@ struct PresetBarEndToEnd : ::testing::Test
     juce::String badge()
     {
         kittest::RecordingContext context;
-        kittest::record (bar->lcd, context);
+        kittest::record (partsOf (*bar).lcd, context);
         const auto runs = context.textRuns();
         return runs.empty() ? juce::String() : runs.front().text;
+    }
+
+    // Whether the display draws the modified mark after the name.
+    bool showsModifiedMark()
+    {
+        kittest::RecordingContext context;
+        kittest::record (partsOf (*bar).lcd, context);
+        for (const auto& run : context.textRuns())
+            if (run.text == "*")
+                return true;
+        return false;
     }
 
     juce::File userFile (const juce::String& name) const
@@ -94,15 +106,15 @@ TEST_F (PresetBarEndToEnd, SaveStepLoadFromTheMenuAndDelete)
     ASSERT_TRUE (userFile ("Night Drive").existsAsFile());
     EXPECT_EQ (manager().getCurrentPresetIndex(), 9);
     EXPECT_EQ (badge(), "U01");
-    EXPECT_TRUE (bar->deleteButton.isEnabled());
+    EXPECT_TRUE (partsOf (*bar).deleteButton.isEnabled());
 
-    click (bar->prevButton);
+    click (partsOf (*bar).prevButton);
     EXPECT_EQ (manager().getCurrentPresetIndex(), 8);
     EXPECT_EQ (badge(), "F09");
-    EXPECT_FALSE (bar->deleteButton.isEnabled()) << "the source's callback refreshed the bar";
+    EXPECT_FALSE (partsOf (*bar).deleteButton.isEnabled()) << "the source's callback refreshed the bar";
     EXPECT_FLOAT_EQ (value ("ceiling"), -1.0f);
-    click (bar->nextButton);
-    click (bar->nextButton);
+    click (partsOf (*bar).nextButton);
+    click (partsOf (*bar).nextButton);
     EXPECT_EQ (manager().getCurrentPresetIndex(), 9) << "the last preset stays";
 
     // Load from the menu, then see the modified mark come and go.
@@ -110,10 +122,12 @@ TEST_F (PresetBarEndToEnd, SaveStepLoadFromTheMenuAndDelete)
     EXPECT_EQ (manager().getCurrentPresetIndex(), 4);
     EXPECT_FLOAT_EQ (value ("ceiling"), -0.3f);
     bar->timerCallback();
-    EXPECT_FALSE (bar->lastModified);
+    testsupport::RepaintRecorder repaints (partsOf (*bar).lcd);
+    EXPECT_FALSE (showsModifiedMark());
     set ("ceiling", -2.0f);
     bar->timerCallback();
-    EXPECT_TRUE (bar->lastModified);
+    EXPECT_EQ (repaints.count(), 1) << "the poll saw the preset change and repainted the display";
+    EXPECT_TRUE (showsModifiedMark());
 
     const int userId = menuId ("U01  Night Drive");
     ASSERT_EQ (userId, 1001);
@@ -121,13 +135,13 @@ TEST_F (PresetBarEndToEnd, SaveStepLoadFromTheMenuAndDelete)
     EXPECT_EQ (manager().getCurrentPresetIndex(), 9);
     EXPECT_FLOAT_EQ (value ("ceiling"), -1.5f);
     bar->timerCallback();
-    EXPECT_FALSE (bar->lastModified);
+    EXPECT_FALSE (showsModifiedMark());
 
     // Delete with YES.
-    click (bar->deleteButton);
+    click (partsOf (*bar).deleteButton);
     ASSERT_EQ (modeOf (*bar), confirmingRow);
-    EXPECT_EQ (bar->messageLabel.getText(), "DELETE  \"Night Drive\"  ?");
-    click (bar->yesButton);
+    EXPECT_EQ (partsOf (*bar).messageLabel.getText(), "DELETE  \"Night Drive\"  ?");
+    click (partsOf (*bar).yesButton);
 
     EXPECT_EQ (modeOf (*bar), normalRow);
     EXPECT_FALSE (userFile ("Night Drive").exists());
@@ -171,7 +185,7 @@ TEST_F (PresetBarEndToEnd, ExportThenImportTheSettings)
     launches[1].onChosen (notAPreset);
     EXPECT_FLOAT_EQ (value ("ceiling"), -0.5f);
     EXPECT_EQ (manager().getCurrentPresetIndex(), 2);
-    EXPECT_FALSE (bar->deleteButton.isEnabled());
+    EXPECT_FALSE (partsOf (*bar).deleteButton.isEnabled());
 
     bar->handleMenuResult (PresetBar::importItemId);
     ASSERT_EQ (launches.size(), 3u);
@@ -179,6 +193,6 @@ TEST_F (PresetBarEndToEnd, ExportThenImportTheSettings)
     EXPECT_FLOAT_EQ (value ("ceiling"), -2.5f);
     EXPECT_EQ (manager().getCurrentPresetIndex(), -1) << "imported settings belong to no preset";
     EXPECT_EQ (badge(), "---");
-    EXPECT_TRUE (bar->deleteButton.isEnabled()) << "refreshed";
+    EXPECT_TRUE (partsOf (*bar).deleteButton.isEnabled()) << "refreshed";
 }
 }

@@ -6,18 +6,48 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ChildFinder.h"
 #include "presets/PresetBar.h"
 
 namespace presetbartest
 {
+    // The bar's parts as anyone looking at the bar finds them among its
+    // children: by their types, the chevrons by their texts, the stamps by
+    // their kinds. Throws when one is missing.
+    struct Parts
+    {
+        quillsong::PresetBar::LcdDisplay& lcd;
+        quillsong::PresetBar::ChevronButton& prevButton;
+        quillsong::PresetBar::ChevronButton& nextButton;
+        quillsong::PresetBar::StampButton& saveButton;
+        quillsong::PresetBar::StampButton& deleteButton;
+        quillsong::PresetBar::StampButton& yesButton;
+        quillsong::PresetBar::StampButton& noButton;
+        juce::TextEditor& nameEditor;
+        juce::Label& messageLabel;
+    };
+
+    inline Parts partsOf (const quillsong::PresetBar& bar)
+    {
+        using Bar = quillsong::PresetBar;
+        using testsupport::findChild;
+        auto chevron = [&bar] (const char* text) -> Bar::ChevronButton&
+        { return findChild<Bar::ChevronButton> (bar, [text] (const Bar::ChevronButton& b) { return b.text == text; }); };
+        auto stamp = [&bar] (Bar::StampKind kind) -> Bar::StampButton&
+        { return findChild<Bar::StampButton> (bar, [kind] (const Bar::StampButton& b) { return b.kind == kind; }); };
+        return { findChild<Bar::LcdDisplay> (bar), chevron ("<"), chevron (">"), stamp (Bar::save), stamp (Bar::del),
+                 stamp (Bar::yes), stamp (Bar::no), findChild<juce::TextEditor> (bar), findChild<juce::Label> (bar) };
+    }
+
     // The visible children of the bar, in a fixed order; the three modes of
     // the row read as below.
     inline std::string modeOf (const quillsong::PresetBar& bar)
     {
+        const auto p = partsOf (bar);
         const std::pair<const juce::Component*, const char*> parts[] = {
-            { &bar.prevButton, "prev" }, { &bar.lcd, "lcd" }, { &bar.nameEditor, "editor" },
-            { &bar.nextButton, "next" }, { &bar.saveButton, "save" }, { &bar.deleteButton, "del" },
-            { &bar.messageLabel, "message" }, { &bar.yesButton, "yes" }, { &bar.noButton, "no" },
+            { &p.prevButton, "prev" }, { &p.lcd, "lcd" }, { &p.nameEditor, "editor" },
+            { &p.nextButton, "next" }, { &p.saveButton, "save" }, { &p.deleteButton, "del" },
+            { &p.messageLabel, "message" }, { &p.yesButton, "yes" }, { &p.noButton, "no" },
         };
         std::string visible;
         for (auto& [component, name] : parts)

@@ -42,7 +42,7 @@ struct PresetBarTest : ::testing::Test
     RecordingContext paintDisplay()
     {
         RecordingContext context;
-        record (bar->lcd, context);
+        record (partsOf (*bar).lcd, context);
         return context;
     }
 
@@ -68,19 +68,19 @@ TEST_F (PresetBarTest, ConstructionWiresTheSourceAndStartsInTheNormalRow)
     make();
 
     EXPECT_EQ (modeOf (*bar), normalRow);
-    EXPECT_TRUE (bar->saveButton.isEnabled());
-    EXPECT_TRUE (bar->deleteButton.isEnabled()) << "a user preset is current";
+    EXPECT_TRUE (partsOf (*bar).saveButton.isEnabled());
+    EXPECT_TRUE (partsOf (*bar).deleteButton.isEnabled()) << "a user preset is current";
     EXPECT_FALSE (bar->isOpaque());
     EXPECT_TRUE (bar->isTimerRunning());
     EXPECT_EQ (bar->getTimerInterval(), 125);
-    EXPECT_EQ (bar->saveButton.getName(), "SAVE");
-    EXPECT_EQ (bar->prevButton.getName(), "");
+    EXPECT_EQ (partsOf (*bar).saveButton.getName(), "SAVE");
+    EXPECT_EQ (partsOf (*bar).prevButton.getName(), "");
 
     // The source's callback is the bar's refresh...
     ASSERT_TRUE (source.onPresetsChanged != nullptr);
     source.current = 3;
     source.onPresetsChanged();
-    EXPECT_FALSE (bar->deleteButton.isEnabled());
+    EXPECT_FALSE (partsOf (*bar).deleteButton.isEnabled());
 
     // ... until the bar goes.
     bar.reset();
@@ -93,8 +93,8 @@ TEST_F (PresetBarTest, WithoutUserPresetsSaveAndDeleteAreOff)
     source.current = 9;
     source.addUserPresets (1);
     make();
-    EXPECT_FALSE (bar->saveButton.isEnabled());
-    EXPECT_FALSE (bar->deleteButton.isEnabled());
+    EXPECT_FALSE (partsOf (*bar).saveButton.isEnabled());
+    EXPECT_FALSE (partsOf (*bar).deleteButton.isEnabled());
 }
 
 TEST_F (PresetBarTest, RefreshSetsDeleteAndAsksOnlyWhatItNeeds)
@@ -108,20 +108,20 @@ TEST_F (PresetBarTest, RefreshSetsDeleteAndAsksOnlyWhatItNeeds)
     };
     source.addUserPresets (1);
     make();
-    testsupport::RepaintRecorder repaints (bar->lcd);
+    testsupport::RepaintRecorder repaints (partsOf (*bar).lcd);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("current " + std::to_string (c.current) + (c.canSave ? "" : ", no saving"));
         source.canSave = c.canSave;
         source.current = c.current;
-        bar->deleteButton.setEnabled (! c.deleteEnabled);
+        partsOf (*bar).deleteButton.setEnabled (! c.deleteEnabled);
         source.calls.clear();
         const int before = repaints.count();
 
         bar->refresh();
 
-        EXPECT_EQ (bar->deleteButton.isEnabled(), c.deleteEnabled);
+        EXPECT_EQ (partsOf (*bar).deleteButton.isEnabled(), c.deleteEnabled);
         EXPECT_EQ (source.calls, c.calls);
         EXPECT_EQ (repaints.count(), before + 1) << "refresh repaints the display";
     }
@@ -157,7 +157,7 @@ TEST_F (PresetBarTest, OnePaintAndOnePollAskTheSourceInOrder)
 TEST_F (PresetBarTest, PollRepaintsTheDisplayOnlyWhenAMarkChanges)
 {
     make();
-    testsupport::RepaintRecorder repaints (bar->lcd);
+    testsupport::RepaintRecorder repaints (partsOf (*bar).lcd);
 
     bar->timerCallback();
     EXPECT_EQ (repaints.count(), 0) << "unchanged source";
@@ -165,14 +165,14 @@ TEST_F (PresetBarTest, PollRepaintsTheDisplayOnlyWhenAMarkChanges)
     source.modified = true;
     bar->timerCallback();
     EXPECT_EQ (repaints.count(), 1);
-    EXPECT_TRUE (bar->lastModified);
     bar->timerCallback();
     EXPECT_EQ (repaints.count(), 1);
 
     source.pro = true;
     bar->timerCallback();
     EXPECT_EQ (repaints.count(), 2);
-    EXPECT_TRUE (bar->lastPro);
+    bar->timerCallback();
+    EXPECT_EQ (repaints.count(), 2) << "the PRO mark was taken in";
 
     source.modified = false;
     source.pro = false;
@@ -201,25 +201,25 @@ TEST_F (PresetBarTest, LayoutPlacesTheRowRightAligned)
         bar->setSize (c.w, c.h);
         const int l = c.left, t = c.top, h = c.rowH, d = c.d;
 
-        EXPECT_EQ (bar->prevButton.getBounds(), juce::Rectangle<int> (l, t, 22, h));
-        EXPECT_EQ (bar->lcd.getBounds(), juce::Rectangle<int> (l + 28, t, d, h));
-        EXPECT_EQ (bar->nameEditor.getBounds(), juce::Rectangle<int> (l + 28, t + 1, d, h - 2));
-        EXPECT_EQ (bar->nextButton.getBounds(), juce::Rectangle<int> (l + 34 + d, t, 22, h));
-        EXPECT_EQ (bar->saveButton.getBounds(), juce::Rectangle<int> (l + 62 + d, t, 50, h));
-        EXPECT_EQ (bar->deleteButton.getBounds(), juce::Rectangle<int> (l + 118 + d, t, 50, h));
-        EXPECT_EQ (bar->deleteButton.getRight(), c.w);
-        EXPECT_EQ (bar->messageLabel.getBounds(), juce::Rectangle<int> (l, t, d + 62, h));
+        EXPECT_EQ (partsOf (*bar).prevButton.getBounds(), juce::Rectangle<int> (l, t, 22, h));
+        EXPECT_EQ (partsOf (*bar).lcd.getBounds(), juce::Rectangle<int> (l + 28, t, d, h));
+        EXPECT_EQ (partsOf (*bar).nameEditor.getBounds(), juce::Rectangle<int> (l + 28, t + 1, d, h - 2));
+        EXPECT_EQ (partsOf (*bar).nextButton.getBounds(), juce::Rectangle<int> (l + 34 + d, t, 22, h));
+        EXPECT_EQ (partsOf (*bar).saveButton.getBounds(), juce::Rectangle<int> (l + 62 + d, t, 50, h));
+        EXPECT_EQ (partsOf (*bar).deleteButton.getBounds(), juce::Rectangle<int> (l + 118 + d, t, 50, h));
+        EXPECT_EQ (partsOf (*bar).deleteButton.getRight(), c.w);
+        EXPECT_EQ (partsOf (*bar).messageLabel.getBounds(), juce::Rectangle<int> (l, t, d + 62, h));
         // The question's stamps take the places of SAVE and DEL.
-        EXPECT_EQ (bar->yesButton.getBounds(), bar->saveButton.getBounds());
-        EXPECT_EQ (bar->noButton.getBounds(), bar->deleteButton.getBounds());
+        EXPECT_EQ (partsOf (*bar).yesButton.getBounds(), partsOf (*bar).saveButton.getBounds());
+        EXPECT_EQ (partsOf (*bar).noButton.getBounds(), partsOf (*bar).deleteButton.getBounds());
     }
 
     // The panel's numbers, as they stand.
     bar->setSize (490, 32);
-    EXPECT_EQ (bar->lcd.getWidth(), 161);
-    EXPECT_EQ (bar->prevButton.getX(), 161);
-    EXPECT_EQ (bar->saveButton.getX(), 384);
-    EXPECT_EQ (bar->deleteButton.getX(), 440);
+    EXPECT_EQ (partsOf (*bar).lcd.getWidth(), 161);
+    EXPECT_EQ (partsOf (*bar).prevButton.getX(), 161);
+    EXPECT_EQ (partsOf (*bar).saveButton.getX(), 384);
+    EXPECT_EQ (partsOf (*bar).deleteButton.getX(), 440);
 }
 
 //==============================================================================
@@ -284,16 +284,16 @@ TEST_F (PresetBarTest, DisplayDrawsItsFrameBadgeBoxAndDivider)
     EXPECT_TRUE (boundsNear (border->bounds, { 0, 0, 161, 32 }, 0.6f));
 
     // Hovering brightens the border, and repaints.
-    testsupport::RepaintRecorder repaints (bar->lcd);
-    bar->lcd.mouseEnter (mouseEvent (bar->lcd, { 5, 5 }, { 5, 5 }, false));
-    EXPECT_TRUE (bar->lcd.hovered);
+    testsupport::RepaintRecorder repaints (partsOf (*bar).lcd);
+    partsOf (*bar).lcd.mouseEnter (mouseEvent (partsOf (*bar).lcd, { 5, 5 }, { 5, 5 }, false));
+    EXPECT_TRUE (partsOf (*bar).lcd.hovered);
     EXPECT_EQ (repaints.count(), 1);
     context = paintDisplay();
     EXPECT_EQ (context.withColour (accent.withAlpha (0.95f)).size(), 1u);
     EXPECT_TRUE (context.withColour (accent.withAlpha (0.65f)).empty());
 
-    bar->lcd.mouseExit (mouseEvent (bar->lcd, { 500, 5 }, { 5, 5 }, false));
-    EXPECT_FALSE (bar->lcd.hovered);
+    partsOf (*bar).lcd.mouseExit (mouseEvent (partsOf (*bar).lcd, { 500, 5 }, { 5, 5 }, false));
+    EXPECT_FALSE (partsOf (*bar).lcd.hovered);
     EXPECT_EQ (repaints.count(), 2);
 }
 
@@ -306,7 +306,7 @@ TEST_F (PresetBarTest, ANarrowDisplayShrinksTheBadgeBoxAndDropsTheName)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("display " + std::to_string (c.width) + " wide");
-        bar->lcd.setSize (c.width, 28);
+        partsOf (*bar).lcd.setSize (c.width, 28);
         const auto context = paintDisplay();
 
         const auto boxes = context.withColour (accent.withAlpha (0.16f));
@@ -485,7 +485,7 @@ TEST_F (PresetBarTest, ChevronsPointTheirWayInTheirStateColours)
 TEST_F (PresetBarTest, MenuLookHasTheBarsColoursAndFaces)
 {
     make();
-    auto& look = bar->menuLook;
+    auto& look = bar->getMenuLook();
     EXPECT_EQ (look.findColour (juce::PopupMenu::backgroundColourId), juce::Colour (0xff0a0a0b).darker (0.1f));
     EXPECT_EQ (look.findColour (juce::PopupMenu::textColourId), lightText);
     EXPECT_EQ (look.findColour (juce::PopupMenu::headerTextColourId), accent);
@@ -531,7 +531,8 @@ TEST_F (PresetBarTest, MenuListsFactoryPresetsThenExportAndImport)
                (Calls { "[FACTORY]", "1 F01  Factory 1", "2 F02  Factory 2", "3 F03  Factory 3 (ticked)",
                         "4 F04  Factory 4", "5 F05  Factory 5", "6 F06  Factory 6", "7 F07  Factory 7",
                         "8 F08  Factory 8", "9 F09  Factory 9", "---", "2001 Export current...", "2002 Import..." }));
-    EXPECT_TRUE (bar->packNames.isEmpty());
+    bar->handleMenuResult (PresetBar::deletePackItemIdBase);
+    EXPECT_EQ (modeOf (*bar), normalRow) << "no pack to delete";
 
     const auto item = bar->makeFactoryMenuItem (2);
     EXPECT_EQ (item.itemID, 3);
@@ -587,27 +588,36 @@ TEST_F (PresetBarTest, PackSubMenusAndDeletingAPack)
                         "3 F03  Factory 3",
                         "sub Radio { 4 F04  Factory 4; ---; 3002 Delete this pack... }",
                         "6 F06  Factory 6", "---", "2001 Export current...", "2002 Import..." }));
-    EXPECT_EQ (bar->packNames, juce::StringArray ({ "Club", "Radio" }));
+    // The packs are numbered in the order of the menu, deletable or not.
+    bar->handleMenuResult (3001);
+    EXPECT_EQ (partsOf (*bar).messageLabel.getText(), "DELETE PACK  \"Club\"  ?");
+    bar->hideConfirmation();
 
-    // NO leaves the pack alone and forgets it.
+    // NO leaves the pack alone and forgets it: a YES after it would delete a preset.
     EXPECT_CALL (source, deletePresetPack (_)).Times (0);
     EXPECT_CALL (source, deleteCurrentUserPreset()).Times (0);
     bar->handleMenuResult (3002);
     EXPECT_EQ (modeOf (*bar), confirmingRow);
-    EXPECT_EQ (bar->messageLabel.getText(), "DELETE PACK  \"Radio\"  ?");
-    EXPECT_EQ (bar->pendingPackName, "Radio");
+    EXPECT_EQ (partsOf (*bar).messageLabel.getText(), "DELETE PACK  \"Radio\"  ?");
     bar->hideConfirmation();
     EXPECT_EQ (modeOf (*bar), normalRow);
-    EXPECT_TRUE (bar->pendingPackName.isEmpty());
+    ::testing::Mock::VerifyAndClearExpectations (&source);
+    EXPECT_CALL (source, deletePresetPack (_)).Times (0);
+    EXPECT_CALL (source, deleteCurrentUserPreset());
+    bar->confirmYes();
     ::testing::Mock::VerifyAndClearExpectations (&source);
 
-    // YES deletes the pack, not a preset.
+    // YES deletes the pack, not a preset, and forgets it too.
     EXPECT_CALL (source, deletePresetPack (juce::String ("Radio")));
     EXPECT_CALL (source, deleteCurrentUserPreset()).Times (0);
     bar->handleMenuResult (3002);
     bar->confirmYes();
     EXPECT_EQ (modeOf (*bar), normalRow);
-    EXPECT_TRUE (bar->pendingPackName.isEmpty());
+    ::testing::Mock::VerifyAndClearExpectations (&source);
+    EXPECT_CALL (source, deletePresetPack (_)).Times (0);
+    EXPECT_CALL (source, deleteCurrentUserPreset());
+    bar->confirmYes();
+    ::testing::Mock::VerifyAndClearExpectations (&source);
 
     bar->handleMenuResult (3003);
     EXPECT_EQ (modeOf (*bar), normalRow) << "no third pack";
@@ -629,13 +639,15 @@ TEST_F (PresetBarTest, MenuResultsLoadOrDoNothing)
     }
 
     EXPECT_CALL (source, loadPreset (_)).Times (0);
+    std::vector<ChooserLaunch> launches;
+    bar->setFileChooserLauncher (recordLaunches (launches));
     for (const int id : { 0, -3, 2000, 2003, 2500, 3000, 3001, 999999, 1000999 })
     {
         SCOPED_TRACE ("id " + std::to_string (id));
         source.calls.clear();
         bar->handleMenuResult (id);
         EXPECT_EQ (modeOf (*bar), normalRow);
-        EXPECT_TRUE (bar->fileChooser == nullptr);
+        EXPECT_TRUE (launches.empty());
         EXPECT_EQ (source.calls, Calls {});
     }
 }
@@ -684,9 +696,9 @@ TEST_F (PresetBarTest, ChevronsStepThroughTheSource)
         EXPECT_CALL (source, loadNextPreset());
         EXPECT_CALL (source, loadNextPreset());
     }
-    bar->prevButton.triggerClick();
+    partsOf (*bar).prevButton.triggerClick();
     pumpMessages();
-    bar->nextButton.triggerClick();
+    partsOf (*bar).nextButton.triggerClick();
     pumpMessages();
     bar->stepPreset (0);
 }
@@ -706,19 +718,19 @@ TEST_F (PresetBarTest, SaveNamesTheNewPresetAndReturnCommitsIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::string ("typed \"") + c.typed + "\"");
-        bar->nameEditor.setText ("left over", false);
-        bar->saveButton.triggerClick();
+        partsOf (*bar).nameEditor.setText ("left over", false);
+        partsOf (*bar).saveButton.triggerClick();
         pumpMessages();
         EXPECT_EQ (modeOf (*bar), namingRow);
-        EXPECT_TRUE (bar->nameEditor.isEmpty()) << "the editor starts empty";
+        EXPECT_TRUE (partsOf (*bar).nameEditor.isEmpty()) << "the editor starts empty";
 
         if (c.saved != nullptr)
             EXPECT_CALL (source, saveUserPreset (juce::String (c.saved)));
         else
             EXPECT_CALL (source, saveUserPreset (_)).Times (0);
 
-        bar->nameEditor.setText (c.typed, false);
-        bar->nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        partsOf (*bar).nameEditor.setText (c.typed, false);
+        partsOf (*bar).nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         pumpMessages();
 
         EXPECT_EQ (modeOf (*bar), normalRow);
@@ -732,18 +744,18 @@ TEST_F (PresetBarTest, EscapeAndFocusLossLeaveNamingWithoutSaving)
     EXPECT_CALL (source, saveUserPreset (_)).Times (0);
 
     bar->beginSave();
-    bar->nameEditor.setText ("Not this one", false);
-    bar->nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    partsOf (*bar).nameEditor.setText ("Not this one", false);
+    partsOf (*bar).nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     pumpMessages();
     EXPECT_EQ (modeOf (*bar), normalRow);
 
     bar->beginSave();
-    bar->nameEditor.setText ("Nor this", false);
-    bar->nameEditor.onFocusLost();
+    partsOf (*bar).nameEditor.setText ("Nor this", false);
+    partsOf (*bar).nameEditor.onFocusLost();
     EXPECT_EQ (modeOf (*bar), normalRow);
 
     // A late Return after the naming ended saves nothing either.
-    bar->nameEditor.onReturnKey();
+    partsOf (*bar).nameEditor.onReturnKey();
     EXPECT_EQ (modeOf (*bar), normalRow);
 }
 
@@ -761,16 +773,16 @@ TEST_F (PresetBarTest, DeleteAsksAboutTheCurrentPresetAndYesDeletesIt)
         SCOPED_TRACE (c.question);
         source.current = c.current;
         make();
-        ASSERT_TRUE (bar->deleteButton.isEnabled());
+        ASSERT_TRUE (partsOf (*bar).deleteButton.isEnabled());
 
         // NO deletes nothing.
         EXPECT_CALL (source, deleteCurrentUserPreset()).Times (0);
-        bar->deleteButton.triggerClick();
+        partsOf (*bar).deleteButton.triggerClick();
         pumpMessages();
         EXPECT_EQ (modeOf (*bar), confirmingRow);
-        EXPECT_EQ (bar->messageLabel.getText(), c.question);
-        EXPECT_EQ (bar->messageLabel.findColour (juce::Label::textColourId), juce::Colour (0xffe04848));
-        bar->noButton.triggerClick();
+        EXPECT_EQ (partsOf (*bar).messageLabel.getText(), c.question);
+        EXPECT_EQ (partsOf (*bar).messageLabel.findColour (juce::Label::textColourId), juce::Colour (0xffe04848));
+        partsOf (*bar).noButton.triggerClick();
         pumpMessages();
         EXPECT_EQ (modeOf (*bar), normalRow);
         ::testing::Mock::VerifyAndClearExpectations (&source);
@@ -778,9 +790,9 @@ TEST_F (PresetBarTest, DeleteAsksAboutTheCurrentPresetAndYesDeletesIt)
         // YES asks the source to delete the current preset.
         EXPECT_CALL (source, deleteCurrentUserPreset());
         EXPECT_CALL (source, deletePresetPack (_)).Times (0);
-        bar->deleteButton.triggerClick();
+        partsOf (*bar).deleteButton.triggerClick();
         pumpMessages();
-        bar->yesButton.triggerClick();
+        partsOf (*bar).yesButton.triggerClick();
         pumpMessages();
         EXPECT_EQ (modeOf (*bar), normalRow);
         ::testing::Mock::VerifyAndClearExpectations (&source);
@@ -791,12 +803,12 @@ TEST_F (PresetBarTest, DeleteDoesNothingForAFactoryPreset)
 {
     source.current = 4;
     make();
-    EXPECT_FALSE (bar->deleteButton.isEnabled());
+    EXPECT_FALSE (partsOf (*bar).deleteButton.isEnabled());
     EXPECT_CALL (source, deleteCurrentUserPreset()).Times (0);
 
     bar->confirmDeleteCurrent();
     EXPECT_EQ (modeOf (*bar), normalRow);
-    EXPECT_TRUE (bar->messageLabel.getText().isEmpty());
+    EXPECT_TRUE (partsOf (*bar).messageLabel.getText().isEmpty());
 }
 
 //==============================================================================
@@ -807,7 +819,7 @@ struct PresetBarChooserTest : PresetBarTest
     PresetBar& makeWithFakeChooser()
     {
         make();
-        bar->fileChooserLauncher = recordLaunches (launches);
+        bar->setFileChooserLauncher (recordLaunches (launches));
         return *bar;
     }
 
@@ -844,7 +856,7 @@ TEST_F (PresetBarChooserTest, ExportAsksForAFileNamedAfterThePreset)
         EXPECT_TRUE (request.useNativeDialog);
         EXPECT_FALSE (request.treatFilePackagesAsDirectories);
         EXPECT_EQ (request.flags, 134);
-        EXPECT_EQ (launches[0].chooser, bar->fileChooser.get());
+        EXPECT_EQ (launches[0].chooser->getResult(), juce::File()) << "the bar keeps the chooser it launched";
         EXPECT_EQ (source.calls, (Calls { "getCurrentPresetName", "getPresetFileWildcard" }));
     }
 }
@@ -872,7 +884,6 @@ TEST_F (PresetBarChooserTest, ImportAsksForAnExistingPresetFile)
 {
     makeWithFakeChooser();
     bar->exportPreset();
-    auto* exportChooser = bar->fileChooser.get();
     source.calls.clear();
 
     bar->handleMenuResult (PresetBar::importItemId);
@@ -886,8 +897,7 @@ TEST_F (PresetBarChooserTest, ImportAsksForAnExistingPresetFile)
     EXPECT_FALSE (request.treatFilePackagesAsDirectories);
     EXPECT_EQ (request.flags, 5);
     EXPECT_EQ (source.calls, (Calls { "getPresetFileWildcard" }));
-    EXPECT_EQ (launches[1].chooser, bar->fileChooser.get());
-    EXPECT_NE (bar->fileChooser.get(), exportChooser) << "the new chooser replaced the old one";
+    EXPECT_NE (launches[1].chooser, launches[0].chooser) << "a chooser of its own";
 }
 
 TEST_F (PresetBarChooserTest, ImportLoadsAnExistingFileAndRefreshesOnSuccess)
@@ -915,11 +925,11 @@ TEST_F (PresetBarChooserTest, ImportLoadsAnExistingFileAndRefreshesOnSuccess)
 
         source.importSucceeds = c.succeeds;
         source.current = 3;              // what a refresh would find: DEL goes off
-        bar->deleteButton.setEnabled (true);
+        partsOf (*bar).deleteButton.setEnabled (true);
         EXPECT_CALL (source, importPresetFromFile (c.file)).Times (c.imports ? 1 : 0);
         launches[0].onChosen (c.file);
 
-        EXPECT_EQ (! bar->deleteButton.isEnabled(), c.refreshes);
+        EXPECT_EQ (! partsOf (*bar).deleteButton.isEnabled(), c.refreshes);
         ::testing::Mock::VerifyAndClearExpectations (&source);
     }
 }
@@ -934,10 +944,10 @@ TEST_F (PresetBarChooserTest, ResultsArrivingAfterTheBarIsGoneDoNothing)
     bar->exportPreset();
     bar->importPreset();
     bar->beginSave();
-    bar->nameEditor.setText ("Late", false);
-    const auto onReturn = bar->nameEditor.onReturnKey;
-    const auto onEscape = bar->nameEditor.onEscapeKey;
-    const auto onFocusLost = bar->nameEditor.onFocusLost;
+    partsOf (*bar).nameEditor.setText ("Late", false);
+    const auto onReturn = partsOf (*bar).nameEditor.onReturnKey;
+    const auto onEscape = partsOf (*bar).nameEditor.onEscapeKey;
+    const auto onFocusLost = partsOf (*bar).nameEditor.onFocusLost;
     ASSERT_EQ (launches.size(), 2u);
 
     bar.reset();

@@ -551,7 +551,9 @@ private:
 
         auto& naming = bar (2, false, {}, 20, y + 60, "naming (SAVE pressed)");
         naming.beginSave();
-        naming.nameEditor.setText ("My new preset", false);
+        for (auto* child : naming.getChildren())   // the name editor, as if typed into
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+                editor->setText ("My new preset", false);
 
         auto& confirming = bar (12, false, "Warm Lead", 530, y + 60, "confirming (DEL pressed on U04)");
         confirming.confirmDeleteCurrent();

@@ -18,8 +18,9 @@ LoudnessReport LoudnessReport::measure (const juce::AudioBuffer<float>& audio, d
         const float* at[] = { channels[0] + start, channels[1] + start };
         meter->process (at, n);
     }
-    report.integratedLufs = meter->integratedLufs.load();
-    report.maxTruePeakDbtp = meter->maxTruePeakDbtp.load();
+    const auto readouts = meter->readouts();
+    report.integratedLufs = readouts.integratedLufs;
+    report.maxTruePeakDbtp = readouts.maxTruePeakDbtp;
     return report;
 }
 
