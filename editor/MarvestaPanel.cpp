@@ -23,13 +23,13 @@ namespace
     using marvesta::ui::formatLufs;
     using marvesta::ui::formatOneDecimal;
 
-    const juce::Colour backgroundColour { 0xff0d1218 };
-    const juce::Colour captionColour { 0xff8f99a6 };
-    const juce::Colour labelColour { 0xffd8dce2 };
+    const juce::Colour& backgroundColour = QuillsongTheme::windowBackgroundColour;
+    const juce::Colour& captionColour = QuillsongTheme::captionColour;
+    const juce::Colour& labelColour = QuillsongTheme::labelColour;
     const juce::Colour& limeColour = QuillsongTheme::limeColour;
-    const juce::Colour cyanColour { 0xff36d6e7 };
-    const juce::Colour violetColour { 0xffa78bfa };
-    const juce::Colour redMarkColour { 0xffe84b3d };
+    const juce::Colour& cyanColour = QuillsongTheme::cyanColour;
+    const juce::Colour& violetColour = QuillsongTheme::violetColour;
+    const juce::Colour& redMarkColour = QuillsongTheme::redMarkColour;
 
     struct StatusLines
     {
@@ -61,7 +61,7 @@ namespace
             case (int) LearnStatus::noSignal:
                 return { "NO SIGNAL", redMarkColour, "GAIN unchanged" };
             case (int) LearnStatus::outOfRange:
-                return { "OUT OF RANGE", juce::Colour (0xffff7a45), "GAIN unchanged" };
+                return { "OUT OF RANGE", QuillsongTheme::orangeColour, "GAIN unchanged" };
             case (int) LearnStatus::tooMuchReduction:
                 return { "TOO MUCH", juce::Colour (0xffffd23f), "GR " + grText + " dB" };
             default:
@@ -163,7 +163,7 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
     deltaAttachment = std::make_unique<ButtonAttachment> (parameters, marvesta::ids::delta, btnDelta);
     matchLevelAttachment = std::make_unique<ButtonAttachment> (parameters, marvesta::ids::matchLevel, btnMatch);
 
-    setUpLedButton (btnBypass, "btnBypass", juce::Colour (0xffff7a45), 13.0f);
+    setUpLedButton (btnBypass, "btnBypass", QuillsongTheme::orangeColour, 13.0f);
     btnBypass.setClickingTogglesState (true);
     bypassAttachment = std::make_unique<ButtonAttachment> (parameters, marvesta::ids::bypass, btnBypass);
 
@@ -189,13 +189,13 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
     learnStatusLine1.setFont (QuillsongTheme::getRegularFont (16.0f));
     learnStatusLine2.setComponentID ("learnStatusLine2");
     learnStatusLine2.setFont (QuillsongTheme::getMonoFont (13.0f));
-    learnStatusLine2.setColour (juce::Label::textColourId, juce::Colour (0xffe8e8e8));
+    learnStatusLine2.setColour (juce::Label::textColourId, QuillsongTheme::nearWhiteColour);
 
     meterIn.setComponentID ("meterIn");
     meterGr.setComponentID ("meterGr");
     meterOut.setComponentID ("meterOut");
-    meterIn.originColour = juce::Colour (0xff2563a8);
-    meterIn.farColour = juce::Colour (0xff6fb4f5);
+    meterIn.originColour = QuillsongTheme::barBlueColour;
+    meterIn.farColour = QuillsongTheme::barLightBlueColour;
     meterGr.originColour = juce::Colour (0xffffc24a);
     meterGr.farColour = juce::Colour (0xfff07a1e);
     meterOut.originColour = juce::Colour (0xff6d4fd0);
@@ -405,7 +405,7 @@ void MarvestaPanel::paint (juce::Graphics& g)
     text (getReadoutText ("in"), { 286, 118, 130, 26 }, J::centredLeft);
     g.setColour (violetColour);
     text (getReadoutText ("out"), { 544, 118, 130, 26 }, J::centredRight);
-    g.setColour (juce::Colour (0xfff5a623));
+    g.setColour (QuillsongTheme::amberColour);
     text (getReadoutText ("gr"), { 420, 118, 120, 26 }, J::centred);
 
     g.setFont (QuillsongTheme::getBoldFont (16.0f));

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "theme/QuillsongTheme.h"
+
 #include <cstdint>
 
 namespace marvesta::ui
@@ -44,8 +46,8 @@ namespace marvesta::ui
         std::int32_t getHoldTimeMs() const noexcept  { return holdTimeMs; }
 
         // The gradient colours; the owner sets them right after construction.
-        juce::Colour originColour { 0xff2563a8 };  // where the bar starts
-        juce::Colour farColour { 0xff6fb4f5 };     // the opposite end, the glow and the edge
+        juce::Colour originColour { QuillsongTheme::barBlueColour };    // where the bar starts
+        juce::Colour farColour { QuillsongTheme::barLightBlueColour };  // the opposite end, the glow and the edge
 
     private:
         static std::uint32_t clockNowMs();
