@@ -31,6 +31,10 @@ namespace
     const juce::Colour& violetColour = QuillsongTheme::violetColour;
     const juce::Colour& redMarkColour = QuillsongTheme::redMarkColour;
 
+    // All three meters stand this high from the same top.
+    constexpr int meterTop = 170;
+    constexpr int meterHeight = 356;
+
     struct StatusLines
     {
         juce::String line1;
@@ -251,9 +255,9 @@ void MarvestaPanel::resized()
     btnQuick[2].setBounds (866, 290, 78, 28);
     learnStatusLine1.setBounds (18, 404, 240, 24);
     learnStatusLine2.setBounds (18, 428, 240, 24);
-    meterIn.setBounds (296, 170, 80, 356);
-    meterGr.setBounds (446, 170, 68, 356);
-    meterOut.setBounds (584, 170, 80, 356);
+    meterIn.setBounds (296, meterTop, 80, meterHeight);
+    meterGr.setBounds (446, meterTop, 68, meterHeight);
+    meterOut.setBounds (584, meterTop, 80, meterHeight);
     infoBar.setBounds (0, 44, 960, 36);
 }
 
@@ -376,20 +380,23 @@ void MarvestaPanel::paint (juce::Graphics& g)
     text ("WEIGHT", { 781, 450, 84, 18 }, J::centred);
     text ("RELEASE", { 862, 450, 84, 18 }, J::centred);
 
-    // The scales beside the meters (tops at y 170, 356 px high); the end
-    // labels move 8 px inwards to stay within the meters' height.
+    // The scales beside the meters, each over the meter's whole range in six
+    // steps; the end labels move 8 px inwards to stay within the meters' height.
+    using marvesta::ui::Meter;
+    const int loudnessEnd = juce::roundToInt (Meter::loudnessRange);
+    const int reductionEnd = juce::roundToInt (Meter::gainReductionRange);
     g.setFont (QuillsongTheme::getMonoFont (12.0f));
-    for (int n = 0; n >= -36; n -= 6)
+    for (int n = 0; n >= -loudnessEnd; n -= loudnessEnd / 6)
     {
-        auto c = 170.0f + ((float) -n / 36.0f) * 356.0f;
-        c += n == 0 ? 8.0f : (n == -36 ? -8.0f : 0.0f);
+        auto c = (float) meterTop + ((float) -n / Meter::loudnessRange) * (float) meterHeight;
+        c += n == 0 ? 8.0f : (n == -loudnessEnd ? -8.0f : 0.0f);
         g.setColour (captionColour);
         g.drawText (juce::String (n), juce::Rectangle<float> (376.0f, c - 8.0f, 70.0f, 16.0f), J::centred, true);
     }
-    for (int n = 0; n <= 18; n += 3)
+    for (int n = 0; n <= reductionEnd; n += reductionEnd / 6)
     {
-        auto c = 170.0f + ((float) n / 18.0f) * 356.0f;
-        c += n == 0 ? 8.0f : (n == 18 ? -8.0f : 0.0f);
+        auto c = (float) meterTop + ((float) n / Meter::gainReductionRange) * (float) meterHeight;
+        c += n == 0 ? 8.0f : (n == reductionEnd ? -8.0f : 0.0f);
         g.setColour (n == juce::roundToInt (tooMuchReductionDb) ? redMarkColour : captionColour);
         g.drawText (juce::String (n), juce::Rectangle<float> (514.0f, c - 8.0f, 70.0f, 16.0f), J::centred, true);
     }

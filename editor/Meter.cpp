@@ -12,8 +12,6 @@ namespace marvesta::ui
 {
 namespace
 {
-    constexpr float loudnessRange = 36.0f;
-    constexpr float gainReductionRange = 18.0f;
     constexpr float holdSeconds = 1.5f;
     constexpr float holdFallPerSecond = 12.0f;
 

@@ -10,8 +10,8 @@ namespace marvesta::ui
 {
     enum class MeterKind : std::int32_t
     {
-        loudness = 0,       // 0 to -36 LUFS, the bar grows up from the bottom
-        gainReduction = 1   // 0 to 18 dB, the bar grows down from the top
+        loudness = 0,       // 0 LUFS at the top, the bar grows up from the bottom
+        gainReduction = 1   // 0 dB at the top, the bar grows down from the top
     };
 
     // A vertical bar meter: a gradient bar with a bright moving edge, a
@@ -21,6 +21,11 @@ namespace marvesta::ui
     class Meter : public juce::Component
     {
     public:
+        // How far below the top value the bottom edge lies: LUFS for
+        // loudness (0 to -36), dB of reduction for gain reduction (0 to 18).
+        static constexpr float loudnessRange = 36.0f;
+        static constexpr float gainReductionRange = 18.0f;
+
         explicit Meter (MeterKind kind);
         ~Meter() override;
 
