@@ -40,5 +40,5 @@ void MarvestaEditor::paint (juce::Graphics& g)
     // The scaled panel paints every pixel it covers; JUCE leaves transformed
     // children out of its own overdraw check, so leave them out here.
     g.excludeClipRegion (panel.getBoundsInParent());
-    g.fillAll (juce::Colour (0xff0d1218));
+    g.fillAll (QuillsongTheme::windowBackgroundColour);
 }

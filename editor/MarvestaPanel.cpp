@@ -23,13 +23,17 @@ namespace
     using marvesta::ui::formatLufs;
     using marvesta::ui::formatOneDecimal;
 
-    const juce::Colour backgroundColour { 0xff0d1218 };
-    const juce::Colour captionColour { 0xff8f99a6 };
-    const juce::Colour labelColour { 0xffd8dce2 };
+    const juce::Colour& backgroundColour = QuillsongTheme::windowBackgroundColour;
+    const juce::Colour& captionColour = QuillsongTheme::captionColour;
+    const juce::Colour& labelColour = QuillsongTheme::labelColour;
     const juce::Colour& limeColour = QuillsongTheme::limeColour;
-    const juce::Colour cyanColour { 0xff36d6e7 };
-    const juce::Colour violetColour { 0xffa78bfa };
-    const juce::Colour redMarkColour { 0xffe84b3d };
+    const juce::Colour& cyanColour = QuillsongTheme::cyanColour;
+    const juce::Colour& violetColour = QuillsongTheme::violetColour;
+    const juce::Colour& redMarkColour = QuillsongTheme::redMarkColour;
+
+    // All three meters stand this high from the same top.
+    constexpr int meterTop = 170;
+    constexpr int meterHeight = 356;
 
     struct StatusLines
     {
@@ -61,7 +65,7 @@ namespace
             case (int) LearnStatus::noSignal:
                 return { "NO SIGNAL", redMarkColour, "GAIN unchanged" };
             case (int) LearnStatus::outOfRange:
-                return { "OUT OF RANGE", juce::Colour (0xffff7a45), "GAIN unchanged" };
+                return { "OUT OF RANGE", QuillsongTheme::orangeColour, "GAIN unchanged" };
             case (int) LearnStatus::tooMuchReduction:
                 return { "TOO MUCH", juce::Colour (0xffffd23f), "GR " + grText + " dB" };
             default:
@@ -163,7 +167,7 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
     deltaAttachment = std::make_unique<ButtonAttachment> (parameters, marvesta::ids::delta, btnDelta);
     matchLevelAttachment = std::make_unique<ButtonAttachment> (parameters, marvesta::ids::matchLevel, btnMatch);
 
-    setUpLedButton (btnBypass, "btnBypass", juce::Colour (0xffff7a45), 13.0f);
+    setUpLedButton (btnBypass, "btnBypass", QuillsongTheme::orangeColour, 13.0f);
     btnBypass.setClickingTogglesState (true);
     bypassAttachment = std::make_unique<ButtonAttachment> (parameters, marvesta::ids::bypass, btnBypass);
 
@@ -189,13 +193,13 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
     learnStatusLine1.setFont (QuillsongTheme::getRegularFont (16.0f));
     learnStatusLine2.setComponentID ("learnStatusLine2");
     learnStatusLine2.setFont (QuillsongTheme::getMonoFont (13.0f));
-    learnStatusLine2.setColour (juce::Label::textColourId, juce::Colour (0xffe8e8e8));
+    learnStatusLine2.setColour (juce::Label::textColourId, QuillsongTheme::nearWhiteColour);
 
     meterIn.setComponentID ("meterIn");
     meterGr.setComponentID ("meterGr");
     meterOut.setComponentID ("meterOut");
-    meterIn.originColour = juce::Colour (0xff2563a8);
-    meterIn.farColour = juce::Colour (0xff6fb4f5);
+    meterIn.originColour = QuillsongTheme::barBlueColour;
+    meterIn.farColour = QuillsongTheme::barLightBlueColour;
     meterGr.originColour = juce::Colour (0xffffc24a);
     meterGr.farColour = juce::Colour (0xfff07a1e);
     meterOut.originColour = juce::Colour (0xff6d4fd0);
@@ -251,9 +255,9 @@ void MarvestaPanel::resized()
     btnQuick[2].setBounds (866, 290, 78, 28);
     learnStatusLine1.setBounds (18, 404, 240, 24);
     learnStatusLine2.setBounds (18, 428, 240, 24);
-    meterIn.setBounds (296, 170, 80, 356);
-    meterGr.setBounds (446, 170, 68, 356);
-    meterOut.setBounds (584, 170, 80, 356);
+    meterIn.setBounds (296, meterTop, 80, meterHeight);
+    meterGr.setBounds (446, meterTop, 68, meterHeight);
+    meterOut.setBounds (584, meterTop, 80, meterHeight);
     infoBar.setBounds (0, 44, 960, 36);
 }
 
@@ -376,20 +380,23 @@ void MarvestaPanel::paint (juce::Graphics& g)
     text ("WEIGHT", { 781, 450, 84, 18 }, J::centred);
     text ("RELEASE", { 862, 450, 84, 18 }, J::centred);
 
-    // The scales beside the meters (tops at y 170, 356 px high); the end
-    // labels move 8 px inwards to stay within the meters' height.
+    // The scales beside the meters, each over the meter's whole range in six
+    // steps; the end labels move 8 px inwards to stay within the meters' height.
+    using marvesta::ui::Meter;
+    const int loudnessEnd = juce::roundToInt (Meter::loudnessRange);
+    const int reductionEnd = juce::roundToInt (Meter::gainReductionRange);
     g.setFont (QuillsongTheme::getMonoFont (12.0f));
-    for (int n = 0; n >= -36; n -= 6)
+    for (int n = 0; n >= -loudnessEnd; n -= loudnessEnd / 6)
     {
-        auto c = 170.0f + ((float) -n / 36.0f) * 356.0f;
-        c += n == 0 ? 8.0f : (n == -36 ? -8.0f : 0.0f);
+        auto c = (float) meterTop + ((float) -n / Meter::loudnessRange) * (float) meterHeight;
+        c += n == 0 ? 8.0f : (n == -loudnessEnd ? -8.0f : 0.0f);
         g.setColour (captionColour);
         g.drawText (juce::String (n), juce::Rectangle<float> (376.0f, c - 8.0f, 70.0f, 16.0f), J::centred, true);
     }
-    for (int n = 0; n <= 18; n += 3)
+    for (int n = 0; n <= reductionEnd; n += reductionEnd / 6)
     {
-        auto c = 170.0f + ((float) n / 18.0f) * 356.0f;
-        c += n == 0 ? 8.0f : (n == 18 ? -8.0f : 0.0f);
+        auto c = (float) meterTop + ((float) n / Meter::gainReductionRange) * (float) meterHeight;
+        c += n == 0 ? 8.0f : (n == reductionEnd ? -8.0f : 0.0f);
         g.setColour (n == juce::roundToInt (tooMuchReductionDb) ? redMarkColour : captionColour);
         g.drawText (juce::String (n), juce::Rectangle<float> (514.0f, c - 8.0f, 70.0f, 16.0f), J::centred, true);
     }
@@ -405,7 +412,7 @@ void MarvestaPanel::paint (juce::Graphics& g)
     text (getReadoutText ("in"), { 286, 118, 130, 26 }, J::centredLeft);
     g.setColour (violetColour);
     text (getReadoutText ("out"), { 544, 118, 130, 26 }, J::centredRight);
-    g.setColour (juce::Colour (0xfff5a623));
+    g.setColour (QuillsongTheme::amberColour);
     text (getReadoutText ("gr"), { 420, 118, 120, 26 }, J::centred);
 
     g.setFont (QuillsongTheme::getBoldFont (16.0f));

@@ -12,8 +12,6 @@ namespace marvesta::ui
 {
 namespace
 {
-    constexpr float loudnessRange = 36.0f;
-    constexpr float gainReductionRange = 18.0f;
     constexpr float holdSeconds = 1.5f;
     constexpr float holdFallPerSecond = 12.0f;
 
@@ -151,7 +149,7 @@ void Meter::paint (juce::Graphics& g)
         const auto holdY = levelToY (hold);
         if (! std::isfinite (level) || std::abs (holdY - levelToY (level)) > 3.0f)
         {
-            g.setColour (juce::Colour (0xd9e8e8e8));
+            g.setColour (QuillsongTheme::nearWhiteColour.withAlpha ((juce::uint8) 0xd9));
             g.fillRect (juce::Rectangle<float> (4.0f, holdY - 1.0f, w - 8.0f, 2.0f));
         }
     }
@@ -160,7 +158,7 @@ void Meter::paint (juce::Graphics& g)
     {
         // Red marks where LEARN calls the gain reduction too much.
         const auto markY = ((float) tooMuchReductionDb / gainReductionRange) * h - 1.0f;
-        g.setColour (juce::Colour (0xffe84b3d));
+        g.setColour (QuillsongTheme::redMarkColour);
         g.fillRect (juce::Rectangle<float> (0.0f, markY, 8.0f, 2.0f));
         g.fillRect (juce::Rectangle<float> (w - 8.0f, markY, 8.0f, 2.0f));
     }
@@ -172,7 +170,7 @@ void Meter::paint (juce::Graphics& g)
         g.drawLine (0.0f, targetY, w, targetY, 2.0f);
     }
 
-    g.setColour (juce::Colour (0xff26303b));
+    g.setColour (QuillsongTheme::trackColour);
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 3.0f, 1.0f);
 }
 }

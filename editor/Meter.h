@@ -2,14 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "theme/QuillsongTheme.h"
+
 #include <cstdint>
 
 namespace marvesta::ui
 {
     enum class MeterKind : std::int32_t
     {
-        loudness = 0,       // 0 to -36 LUFS, the bar grows up from the bottom
-        gainReduction = 1   // 0 to 18 dB, the bar grows down from the top
+        loudness = 0,       // 0 LUFS at the top, the bar grows up from the bottom
+        gainReduction = 1   // 0 dB at the top, the bar grows down from the top
     };
 
     // A vertical bar meter: a gradient bar with a bright moving edge, a
@@ -19,6 +21,11 @@ namespace marvesta::ui
     class Meter : public juce::Component
     {
     public:
+        // How far below the top value the bottom edge lies: LUFS for
+        // loudness (0 to -36), dB of reduction for gain reduction (0 to 18).
+        static constexpr float loudnessRange = 36.0f;
+        static constexpr float gainReductionRange = 18.0f;
+
         explicit Meter (MeterKind kind);
         ~Meter() override;
 
@@ -44,8 +51,8 @@ namespace marvesta::ui
         std::int32_t getHoldTimeMs() const noexcept  { return holdTimeMs; }
 
         // The gradient colours; the owner sets them right after construction.
-        juce::Colour originColour { 0xff2563a8 };  // where the bar starts
-        juce::Colour farColour { 0xff6fb4f5 };     // the opposite end, the glow and the edge
+        juce::Colour originColour { QuillsongTheme::barBlueColour };    // where the bar starts
+        juce::Colour farColour { QuillsongTheme::barLightBlueColour };  // the opposite end, the glow and the edge
 
     private:
         static std::uint32_t clockNowMs();

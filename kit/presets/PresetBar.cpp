@@ -14,8 +14,8 @@ namespace quillsong
 namespace
 {
     const juce::Colour& accent = QuillsongTheme::accentColour;
-    const juce::Colour lightText { 0xffeef4fb };
-    const juce::Colour dimGlyph { 0xff4a6070 };
+    const juce::Colour& lightText = QuillsongTheme::lightTextColour;
+    const juce::Colour& dimGlyph = QuillsongTheme::darkGreyBlueColour;
     const juce::Colour displayBlack { 0xff0a0a0b };
     const juce::Colour darkLine { 0xff2a2a34 };
     const juce::Colour questionRed { 0xffe04848 };
@@ -117,7 +117,7 @@ void PresetBar::LcdDisplay::paint (juce::Graphics& g)
         const int pw = std::min (nw, 32);
         const int px = nx + nw - pw + (pw - 30) / 2;
         const int py = (H - 14) / 2;
-        const juce::Colour violet (0xffa78bfa);
+        const juce::Colour& violet = QuillsongTheme::violetColour;
 
         g.setColour (violet.withAlpha (0.15f));
         g.fillRoundedRectangle ((float) px, (float) py, 30.0f, 14.0f, 3.0f);

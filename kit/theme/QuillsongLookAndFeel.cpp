@@ -8,12 +8,12 @@
 
 namespace
 {
-    const juce::Colour idleChevronColour { 0xff4a6070 };
-    const juce::Colour menuTextColour { 0xffeef4fb };
+    const juce::Colour& idleChevronColour = QuillsongTheme::darkGreyBlueColour;
+    const juce::Colour& menuTextColour = QuillsongTheme::lightTextColour;
     const juce::Colour menuHighlightColour = QuillsongTheme::accentColour.withAlpha ((juce::uint8) 0x29);
-    const juce::Colour inactiveMenuTextColour { 0x994a6070 };
+    const juce::Colour inactiveMenuTextColour = QuillsongTheme::darkGreyBlueColour.withAlpha ((juce::uint8) 0x99);
     const juce::Colour toggleTextColour { 0xff8f9aa6 };
-    const juce::Colour toggleDisabledTextColour { 0xff4a6070 };
+    const juce::Colour& toggleDisabledTextColour = QuillsongTheme::darkGreyBlueColour;
 
     juce::PathStrokeType roundedStroke (float thickness)
     {
@@ -27,18 +27,18 @@ QuillsongLookAndFeel::QuillsongLookAndFeel()
     setColour (juce::Slider::trackColourId, juce::Colour (0xff18181c));
     setColour (juce::Slider::backgroundColourId, juce::Colour (0xff18181c));
     setColour (juce::ToggleButton::tickColourId, QuillsongTheme::accentColour);
-    setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff4a6070));
+    setColour (juce::ToggleButton::tickDisabledColourId, QuillsongTheme::darkGreyBlueColour);
     setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
     setColour (juce::TextButton::textColourOffId, juce::Colour (0xff8f9aa6));
     setColour (juce::TextButton::textColourOnId, QuillsongTheme::accentColour);
-    setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff14181e));
-    setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff2a2e33));
-    setColour (juce::ComboBox::textColourId, juce::Colour (0xffeef4fb));
+    setColour (juce::ComboBox::backgroundColourId, QuillsongTheme::fieldBackgroundColour);
+    setColour (juce::ComboBox::outlineColourId, QuillsongTheme::lineColour);
+    setColour (juce::ComboBox::textColourId, QuillsongTheme::lightTextColour);
     setColour (juce::ComboBox::arrowColourId, QuillsongTheme::accentColour);
     setColour (juce::ComboBox::focusedOutlineColourId, QuillsongTheme::accentColour);
-    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff0d1218));
-    setColour (juce::PopupMenu::textColourId, juce::Colour (0xffeef4fb));
-    setColour (juce::PopupMenu::headerTextColourId, juce::Colour (0xff4a6070));
+    setColour (juce::PopupMenu::backgroundColourId, QuillsongTheme::windowBackgroundColour);
+    setColour (juce::PopupMenu::textColourId, QuillsongTheme::lightTextColour);
+    setColour (juce::PopupMenu::headerTextColourId, QuillsongTheme::darkGreyBlueColour);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, menuHighlightColour);
     setColour (juce::PopupMenu::highlightedTextColourId, QuillsongTheme::accentColour);
 }
@@ -114,7 +114,7 @@ void QuillsongLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Labe
 
 void QuillsongLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    g.fillAll (QuillsongTheme::menuBackgroundColour);
+    g.fillAll (QuillsongTheme::windowBackgroundColour);
     g.setColour (QuillsongTheme::accentColour.withAlpha ((juce::uint8) 0x4c));
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 1.0f);
 }

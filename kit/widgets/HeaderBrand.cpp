@@ -20,7 +20,7 @@ void drawHeaderBrand (juce::Graphics& g, const juce::Drawable* logo, int x, int 
 
     const auto nameFont = QuillsongTheme::getBoldFont (20.0f);
     g.setFont (nameFont);
-    g.setColour (juce::Colour (0xffe8e8e8));
+    g.setColour (QuillsongTheme::nearWhiteColour);
     g.drawSingleLineText (productName, x + 48, y + 36, juce::Justification::left);
 
     if (showPro)

@@ -9,7 +9,7 @@
 namespace quillsong::hardware
 {
     // The link text colour while the pointer is over a link.
-    inline const juce::Colour headerLinkHoverColour { 0xffe8e8e8 };
+    inline const juce::Colour& headerLinkHoverColour = QuillsongTheme::nearWhiteColour;
 
     // A small underlined text link that opens a web page in the default
     // browser. The address is asked for at each click, never stored.

@@ -8,7 +8,7 @@ namespace quillsong::hardware
     struct ProductInfo
     {
         juce::String slug;      // the product's short name in web addresses, e.g. "marvesta"
-        juce::String version;   // as shown to the user, e.g. "1.0.0"
+        juce::String version;   // the version text as shown to the user
         juce::String edition;   // e.g. "free"
     };
 }

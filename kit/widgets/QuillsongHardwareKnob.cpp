@@ -7,7 +7,7 @@
 
 namespace
 {
-    const juce::Colour secondValueHaloColour { 0xff0d1218 };
+    const juce::Colour& secondValueHaloColour = QuillsongTheme::windowBackgroundColour;
 
     juce::Point<float> pointOnArc (juce::Point<float> centre, float radius, float angle)
     {

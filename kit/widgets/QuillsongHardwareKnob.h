@@ -1,5 +1,6 @@
 #pragma once
 
+#include "theme/QuillsongTheme.h"
 #include "widgets/QuillsongKnob.h"
 
 // A QuillsongKnob drawn like a physical control: a track and value arc
@@ -14,15 +15,15 @@ public:
 
     struct HardwareKnobStyle
     {
-        juce::Colour trackColour { 0xff26303b };
+        juce::Colour trackColour { QuillsongTheme::trackColour };
         juce::Colour trackDisabledColour { 0xff1f262f };
         juce::Colour capTopColour { 0xff2a323c };
         juce::Colour capBottomColour { 0xff141a21 };
-        juce::Colour capOutlineColour { 0xff3a4450 };
+        juce::Colour capOutlineColour { QuillsongTheme::steelEdgeColour };
         juce::Colour plainCapColour { 0xff12171d };
-        juce::Colour plainCapOutlineColour { 0xff262e38 };
-        juce::Colour pointerColour { 0xffe8e8e8 };
-        juce::Colour valueTextColour { 0xffe8e8e8 };   // alpha 0: no value text
+        juce::Colour plainCapOutlineColour { QuillsongTheme::darkSteelColour };
+        juce::Colour pointerColour { QuillsongTheme::nearWhiteColour };
+        juce::Colour valueTextColour { QuillsongTheme::nearWhiteColour };   // alpha 0: no value text
         float arcThickness = 6.0f;
         float arcInset = 8.0f;
         float capRatio = 0.78f;

@@ -67,12 +67,12 @@ juce::Colour QuillsongKnob::colourForKind (int kind)
 {
     switch (kind)
     {
-        case amber:        return juce::Colour (0xfff5a623);
-        case cyan:         return juce::Colour (0xff36d6e7);
+        case amber:        return QuillsongTheme::amberColour;
+        case cyan:         return QuillsongTheme::cyanColour;
         case slateGrey:    return juce::Colour (0xff94a3b8);
-        case violet:       return juce::Colour (0xffa78bfa);
+        case violet:       return QuillsongTheme::violetColour;
         case teal:         return juce::Colour (0xff2dd4bf);
-        case darkGreyBlue: return juce::Colour (0xff4a6070);
+        case darkGreyBlue: return QuillsongTheme::darkGreyBlueColour;
         default:           return QuillsongTheme::knobLimeColour;
     }
 }

@@ -105,7 +105,7 @@ void QuillsongLedButton::paintButton (juce::Graphics& g, bool highlighted, bool 
     }
 
     fillBody (g, r, 4.0f, top, bottom, enabled, highlighted, down);
-    g.setColour (juce::Colour (0xff05070a));
+    g.setColour (QuillsongTheme::nearBlackColour);
     g.drawRoundedRectangle (r, 4.0f, 1.0f);
 
     const juce::Point<float> led (r.getX() + 12.0f, cy);
@@ -152,8 +152,8 @@ void QuillsongLedButton::paintFlatStyle (juce::Graphics& g, bool highlighted, bo
     const bool lit = enabled && getToggleState();
     const auto lc = ledColour.value_or (defaultLedColour);
 
-    fillBody (g, r, 5.0f, juce::Colour (0xff262e38), juce::Colour (0xff1a2028), enabled, highlighted, down);
-    g.setColour (juce::Colour (0xff3a4450));
+    fillBody (g, r, 5.0f, QuillsongTheme::darkSteelColour, juce::Colour (0xff1a2028), enabled, highlighted, down);
+    g.setColour (QuillsongTheme::steelEdgeColour);
     g.drawRoundedRectangle (r, 5.0f, 1.0f);
 
     const juce::Point<float> indicator (r.getX() + 14.0f, cy);
@@ -166,11 +166,11 @@ void QuillsongLedButton::paintFlatStyle (juce::Graphics& g, bool highlighted, bo
     }
     else
     {
-        g.setColour (juce::Colour (0xff3a4450));
+        g.setColour (QuillsongTheme::steelEdgeColour);
         fillCircle (g, indicator, 8.0f);
     }
 
-    g.setColour (lit ? juce::Colour (0xffe8e8e8) : enabled ? juce::Colour (0xffc9d1d9) : disabledTextColour);
+    g.setColour (lit ? QuillsongTheme::nearWhiteColour : enabled ? juce::Colour (0xffc9d1d9) : disabledTextColour);
     // The theme keeps fonts at 10 px or more; a smaller label size is honoured.
     g.setFont (QuillsongTheme::getBoldFont (labelFontSize).withHeight (labelFontSize));
 

@@ -23,9 +23,9 @@
 
 namespace
 {
-const juce::Colour panelColour { 0xff0d1218 };
-const juce::Colour captionColour { 0xff8f99a6 };
-const juce::Colour sectionColour { 0xffd8dce2 };
+const juce::Colour& panelColour = QuillsongTheme::windowBackgroundColour;
+const juce::Colour& captionColour = QuillsongTheme::captionColour;
+const juce::Colour& sectionColour = QuillsongTheme::labelColour;
 
 constexpr int boardWidth = 1040;
 constexpr int boardHeight = 1080;
@@ -228,7 +228,7 @@ private:
         auto& second = make<QuillsongKnob> (6, 0);
         second.setRange (0.0, 100.0, 0.0);
         second.setValue (40.0, juce::dontSendNotification);
-        second.secondValue = { true, 75.0, juce::Colour (0xfff5a623) };
+        second.secondValue = { true, 75.0, QuillsongTheme::amberColour };
         second.setSize (60, 60);
         place (second, x, y + 8, "second value");
         x += 84;
@@ -282,7 +282,7 @@ private:
             knob.style.valueTextRatio = k.ratio;
             if (k.ratio < 0.3f)
                 knob.setTextFormatter ([] (double v) { return (v > 0 ? "+" : "") + juce::String (v, 1) + "dB"; });
-            knob.accentColour = k.origin == 2 ? QuillsongTheme::limeColour : juce::Colour (0xffa78bfa);
+            knob.accentColour = k.origin == 2 ? QuillsongTheme::limeColour : QuillsongTheme::violetColour;
             knob.setSize (100, 100);
             place (knob, x, y + 2, k.text);
             x += 118;
@@ -315,7 +315,7 @@ private:
     {
         b.setToggleState (s == lit || s == litCustom || s == disabledOn, juce::dontSendNotification);
         if (s == litCustom)
-            b.setLedColour (juce::Colour (0xffff7a45));
+            b.setLedColour (QuillsongTheme::orangeColour);
         if (s == hovered)
             b.setState (juce::Button::buttonOver);
         if (s == pressed)
@@ -366,7 +366,7 @@ private:
 
         auto& quick = ledButton ("-14", "-14", "", 78, 28);
         quick.setStyle (QuillsongLedButton::flatStyle);
-        quick.setLedColour (juce::Colour (0xff36d6e7));
+        quick.setLedColour (QuillsongTheme::cyanColour);
         quick.setLabelLayout (13.0f, true);
         quick.setToggleState (true, juce::dontSendNotification);
         place (quick, x, y + 6, "quick target");
@@ -601,7 +601,7 @@ int main (int argc, char** argv)
         juce::Image sheet (juce::Image::ARGB, one.getWidth() + two.getWidth() + 24, two.getHeight(), true);
         {
             juce::Graphics g (sheet);
-            g.fillAll (juce::Colour (0xff05070a));
+            g.fillAll (QuillsongTheme::nearBlackColour);
             g.drawImageAt (one, 0, 0);
             g.drawImageAt (two, one.getWidth() + 24, 0);
         }
