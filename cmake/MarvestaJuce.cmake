@@ -69,3 +69,12 @@ if(WIN32)
     target_link_libraries(marvesta_juce_image_libs INTERFACE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 endif()
 target_link_libraries(marvesta_juce PUBLIC marvesta_juce_image_libs)
+
+# A cross build runs this copy only in the tests and the host tool under
+# Wine, where its speed does not matter: light optimisation keeps the
+# Windows stage of CI short. (Source properties set here reach only the
+# targets of this folder: the plug-in's own copy keeps its optimisation.)
+if(CMAKE_CROSSCOMPILING)
+    file(GLOB _juce_module_sources "${JUCE_MODULES_DIR}/*/*.cpp")
+    set_source_files_properties(${_juce_module_sources} PROPERTIES COMPILE_OPTIONS "-O1")
+endif()
