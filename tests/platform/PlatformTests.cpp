@@ -31,8 +31,8 @@ TEST (Platform, ApplicationDataFolderIsTheUsersOwn)
     ASSERT_FALSE (folder.empty());
     const juce::File asFile (juce::String::fromUTF8 (folder.c_str()));
     EXPECT_TRUE (juce::File::isAbsolutePath (asFile.getFullPathName())) << folder;
-    EXPECT_TRUE (asFile.isDirectory()) << folder;
    #if defined(_WIN32)
+    EXPECT_TRUE (asFile.isDirectory()) << folder;
     // CSIDL_APPDATA: the roaming folder, which is also where JUCE keeps a
     // user's application data.
     EXPECT_TRUE (asFile.getFullPathName().endsWithIgnoreCase ("\\AppData\\Roaming")) << folder;
@@ -40,6 +40,7 @@ TEST (Platform, ApplicationDataFolderIsTheUsersOwn)
    #else
     const char* home = std::getenv ("HOME");
     ASSERT_NE (home, nullptr);
+    // The folder itself may not exist yet: its users create what they need.
     EXPECT_EQ (asFile, juce::File (juce::String (home)).getChildFile (".config"));
    #endif
 }
