@@ -204,6 +204,79 @@ struct WineWindow : public ::testing::Test
         return e;
     }
 
+    struct Shown
+    {
+        juce::Image shot;
+        juce::Rectangle<int> bounds;
+        juce::String output;
+        int exitCode = -1;
+    };
+
+    // Opens the Windows host's window on the bundle, waits until it shows,
+    // grabs it and closes it as a user does.
+    Shown showWindowsWindow()
+    {
+        Shown shown;
+        auto& shot = shown.shot;
+        auto& bounds = shown.bounds;
+        {
+            ChildProgram wine ({ MARVESTA_WINE, windowsHost.getFullPathName().toStdString(), "window",
+                                 windowsBundle.getFullPathName().toStdString(), "--seconds", "300" },
+                               wineEnvironment(), testFolder.getChildFile ("wine-host.log"));
+            if (! wine.started())
+            {
+                ADD_FAILURE() << "cannot start " << MARVESTA_WINE;
+                return shown;
+            }
+
+            // The window shows once it is mapped and painted: its picture stops
+            // changing. A fresh prefix takes Wine a while to set up.
+            juce::Image previous;
+            for (int waited = 0; waited < 240000 && wine.isRunning(); waited += 500)
+            {
+                pump (500);
+                bounds = xtest::windowNamed (hostWindowTitle);
+                if (bounds.isEmpty())
+                    continue;
+                auto now = xtest::grabScreen (bounds);
+                if (previous.isValid() && now.isValid() && previous.getBounds() == now.getBounds())
+                {
+                    bool same = true;
+                    for (int y = 0; y < now.getHeight() && same; y += 3)
+                        for (int x = 0; x < now.getWidth() && same; x += 3)
+                            same = now.getPixelAt (x, y) == previous.getPixelAt (x, y);
+                    if (same && textPixels (now, now.getBounds()) > 0)
+                    {
+                        shot = now;
+                        break;
+                    }
+                }
+                previous = now;
+            }
+
+            // Closed as a user closes it (the window manager's close request),
+            // the host ends by itself and with success.
+            if (shot.isValid())
+                xtest::askToClose (hostWindowTitle);
+            if (! wine.waitFor (60000))
+                ADD_FAILURE() << "the host did not end when its window was closed";
+            shown.output = wine.output();
+            shown.exitCode = wine.getExitCode();
+        }
+        waitForWineServer();
+        return shown;
+    }
+
+    // The window's settings file in the prefix: %APPDATA%\Marvesta\ui.settings
+    // of the prefix's one user.
+    juce::File windowsSettingsFile() const
+    {
+        for (const auto& user : juce::File (winePrefix()).getChildFile ("drive_c/users").findChildFiles (juce::File::findDirectories, false))
+            if (user.getFileName() != "Public" && user.getChildFile ("AppData/Roaming").isDirectory())
+                return user.getChildFile ("AppData/Roaming/Marvesta/ui.settings");
+        return {};
+    }
+
     // Waits until every Wine process of the prefix has ended.
     void waitForWineServer()
     {
@@ -213,7 +286,7 @@ struct WineWindow : public ::testing::Test
     }
 };
 
-TEST_F (WineWindow, ShowsThePanelWithItsTextAtTheDefaultSize)
+TEST_F (WineWindow, ShowsThePanelWithItsTextAndOpensAtTheStoredScale)
 {
     const auto reference = linuxWindow();
     ASSERT_TRUE (reference.isValid());
@@ -225,51 +298,27 @@ TEST_F (WineWindow, ShowsThePanelWithItsTextAtTheDefaultSize)
         juce::File (winePrefix()).deleteRecursively();
     }
 
-    juce::Image shot;
-    juce::Rectangle<int> bounds;
-    juce::String output;
-    int exitCode = -1;
-    {
-        ChildProgram wine ({ MARVESTA_WINE, windowsHost.getFullPathName().toStdString(), "window",
-                             windowsBundle.getFullPathName().toStdString(), "--seconds", "300" },
-                           wineEnvironment(), testFolder.getChildFile ("wine-host.log"));
-        ASSERT_TRUE (wine.started()) << "cannot start " << MARVESTA_WINE;
+    if (const auto earlier = windowsSettingsFile(); earlier != juce::File())
+        earlier.deleteFile();   // a caller's prefix: start at the default scale
+    auto first = showWindowsWindow();
+    auto& shot = first.shot;
+    const auto bounds = first.bounds;
+    const auto output = first.output;
+    const int exitCode = first.exitCode;
 
-        // The window shows once it is mapped and painted: its picture stops
-        // changing. A fresh prefix takes Wine a while to set up.
-        juce::Image previous;
-        for (int waited = 0; waited < 240000 && wine.isRunning(); waited += 500)
-        {
-            pump (500);
-            bounds = xtest::windowNamed (hostWindowTitle);
-            if (bounds.isEmpty())
-                continue;
-            auto now = xtest::grabScreen (bounds);
-            if (previous.isValid() && now.isValid() && previous.getBounds() == now.getBounds())
-            {
-                bool same = true;
-                for (int y = 0; y < now.getHeight() && same; y += 3)
-                    for (int x = 0; x < now.getWidth() && same; x += 3)
-                        same = now.getPixelAt (x, y) == previous.getPixelAt (x, y);
-                if (same && textPixels (now, now.getBounds()) > 0)
-                {
-                    shot = now;
-                    break;
-                }
-            }
-            previous = now;
-        }
+    // Opening wrote no scale; a scale stored in %APPDATA% is the one the next
+    // opening takes.
+    const auto settings = windowsSettingsFile();
+    ASSERT_NE (settings, juce::File()) << "no user folder in the Wine prefix";
+    EXPECT_FALSE (settings.exists()) << "opening the window wrote " << settings.getFullPathName();
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText ("1.25"));
+    const auto stored = showWindowsWindow();
+    EXPECT_EQ (stored.bounds.getWidth(), 1200) << stored.output;
+    EXPECT_EQ (stored.bounds.getHeight(), 750) << stored.output;
+    EXPECT_EQ (settings.loadFileAsString(), "1.25");
+    settings.deleteFile();
 
-        // Closed as a user closes it (the window manager's close request),
-        // the host ends by itself and with success.
-        if (shot.isValid())
-            xtest::askToClose (hostWindowTitle);
-        if (! wine.waitFor (60000))
-            ADD_FAILURE() << "the host did not end when its window was closed";
-        output = wine.output();
-        exitCode = wine.getExitCode();
-    }
-    waitForWineServer();
     if (ownPrefix())
         juce::File (winePrefix()).deleteRecursively();
 
