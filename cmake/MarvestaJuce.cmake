@@ -58,3 +58,23 @@ set_target_properties(marvesta_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     target_link_libraries(marvesta_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
+
+# On Windows the same decoders come from the cross-built static libraries
+# (tools/windows-deps.sh) and MinGW's zlib; the plug-in's copy links them too.
+add_library(marvesta_juce_image_libs INTERFACE)
+if(WIN32)
+    find_package(ZLIB REQUIRED)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    target_link_libraries(marvesta_juce_image_libs INTERFACE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+endif()
+target_link_libraries(marvesta_juce PUBLIC marvesta_juce_image_libs)
+
+# A cross build runs this copy only in the tests and the host tool under
+# Wine, where its speed does not matter: light optimisation keeps the
+# Windows stage of CI short. (Source properties set here reach only the
+# targets of this folder: the plug-in's own copy keeps its optimisation.)
+if(CMAKE_CROSSCOMPILING)
+    file(GLOB _juce_module_sources "${JUCE_MODULES_DIR}/*/*.cpp")
+    set_source_files_properties(${_juce_module_sources} PROPERTIES COMPILE_OPTIONS "-O1")
+endif()

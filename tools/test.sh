@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Command 2: builds everything and runs every test, then the unit and window
-# tests again under AddressSanitizer (with UndefinedBehaviorSanitizer on the
-# product's own code), then the LEARN and processor tests, and the window's
-# refresh running beside processing, under ThreadSanitizer.
+# Command 2: builds everything and runs every test: the Windows build (its
+# tests under Wine, its window on the display, presets crossed between the two
+# systems), then the unit and window tests again under AddressSanitizer (with
+# UndefinedBehaviorSanitizer on the product's own code), then the LEARN and
+# processor tests, and the window's refresh running beside processing, under
+# ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MARVESTA_BUILD_DIR:-$root/build}"
@@ -19,6 +21,7 @@ mkdir -p "$XDG_CONFIG_HOME"
 # The scratch folder and the display started here go when the script ends.
 display_pids=()
 cleanup() {
+    if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; fi
     for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$scratch"
 }
@@ -57,12 +60,43 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 1
 fi
 
+# The Windows build comes first: the Linux tests include its window under Wine.
+windows_build="${MARVESTA_WINDOWS_BUILD_DIR:-$build-windows}"
+echo "== Windows build"
+MARVESTA_WINDOWS_BUILD_DIR="$windows_build" MARVESTA_JOBS="$jobs" bash "$root/tools/build-windows.sh"
+
+# Wine in a prefix of its own; with its debugger off a crash always exits
+# non-zero, and every test needs its pass marker besides.
+export WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe=d"
+# The Windows tests empty the product's folders in this prefix's %APPDATA%.
+export MARVESTA_TEST_APPDATA_IS_PRIVATE=1
+wine wineboot --init >/dev/null 2>&1
+
 echo "== build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARVESTA_WINDOWS_BUILD_DIR="$windows_build" >/dev/null
 cmake --build "$build" --parallel "$jobs"
 
 echo "== tests"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 900
+
+echo "== Windows tests under Wine"
+# One at a time: they share the prefix's %APPDATA%.
+ctest --test-dir "$windows_build" --output-on-failure --parallel 1 --timeout 900
+
+echo "== presets crossed between Linux and Windows"
+exchange() { # exchange COMMAND... : runs one side, which must print its pass marker
+    local out
+    out=$("$@" 2>&1) || { echo "$out" >&2; return 1; }
+    grep -q '^preset-exchange: ok$' <<<"$out" || { echo "$out" >&2; return 1; }
+}
+linux_exchange="$build/tests/presets/marvesta-preset-exchange"
+windows_exchange="$windows_build/tests/presets/marvesta-preset-exchange.exe"
+exchange "$linux_exchange" seal "$scratch/sealed-on-linux.mrvspreset"
+exchange wine "$windows_exchange" open "Z:$scratch/sealed-on-linux.mrvspreset"
+exchange wine "$windows_exchange" seal "Z:$scratch/sealed-on-windows.mrvspreset"
+exchange "$linux_exchange" open "$scratch/sealed-on-windows.mrvspreset"
+echo "a preset sealed on each system opens on the other"
+wineserver -w
 
 # Sanitizer builds: light optimisation and line tables only, which is what
 # the reports need and keeps JUCE's large sources quick to compile.

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
 #include "PluginHost.h"
 #include "TestSignal.h"
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
 
 namespace
 {
@@ -41,6 +47,47 @@ const ExpectedParameter expectedParameters[] = {
     { "bypass", "BYPASS", "Off", "On", "Off", "", true },
 };
 }
+
+#if JUCE_WINDOWS
+// Windows shows a module's version resource in its file properties, and
+// hosts log it; JUCE writes none for a plug-in, so the build adds it.
+TEST (Bundle, ModuleCarriesItsVersionResource)
+{
+    const auto bundle = juce::File (MARVESTA_BUNDLE_PATH);
+    const auto module = bundle.getChildFile ("Contents\\x86_64-win\\MARVESTA.vst3");
+    ASSERT_TRUE (module.existsAsFile()) << module.getFullPathName();
+    const auto path = module.getFullPathName().toWideCharPointer();
+
+    DWORD unused = 0;
+    const DWORD size = GetFileVersionInfoSizeW (path, &unused);
+    ASSERT_GT (size, 0u);
+    std::vector<char> data (size);
+    ASSERT_TRUE (GetFileVersionInfoW (path, 0, size, data.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE (VerQueryValueW (data.data(), L"\\", reinterpret_cast<void**> (&fixed), &length));
+    ASSERT_NE (fixed, nullptr);
+    EXPECT_EQ (fixed->dwSignature, 0xfeef04bdu);
+    EXPECT_EQ (fixed->dwFileVersionMS, (DWORD) MAKELONG (1, 0));   // 0.1
+    EXPECT_EQ (fixed->dwFileVersionLS, 0u);                        // .0.0
+    EXPECT_EQ (fixed->dwFileType, (DWORD) VFT_DLL);
+
+    const auto text = [&] (const wchar_t* name) -> juce::String
+    {
+        wchar_t* value = nullptr;
+        UINT chars = 0;
+        const auto key = juce::String ("\\StringFileInfo\\040904b0\\") + juce::String (name);
+        if (! VerQueryValueW (data.data(), key.toWideCharPointer(), reinterpret_cast<void**> (&value), &chars) || value == nullptr)
+            return {};
+        return juce::String (value);
+    };
+    EXPECT_EQ (text (L"ProductName"), "MARVESTA");
+    EXPECT_EQ (text (L"CompanyName"), "Quillsong Varno");
+    EXPECT_EQ (text (L"FileVersion"), "0.1.0");
+    EXPECT_EQ (text (L"OriginalFilename"), "MARVESTA.vst3");
+}
+#endif
 
 TEST (Bundle, ReportsItsIdentity)
 {

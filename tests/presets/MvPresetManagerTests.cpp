@@ -76,8 +76,14 @@ TEST_F (PresetManagerTest, ScanListsReadablePresetFilesOfTheFolderSortedIgnoring
     ASSERT_TRUE (writeBytes (home.presetFolder().getChildFile ("text.txt"), presetFileBytesWithXml (presetXml ("weight=\"7\""))));
 
     makeProcessor(); // a new instance scans as it is built
+   #if defined(_WIN32)
+    // Windows' file names ignore case: the file "B" replaced the file "b".
+    EXPECT_THAT (listedNames(), ElementsAre ("A", "a2", "B", "c"));
+    EXPECT_EQ (manager().getNumPresets(), 13);
+   #else
     EXPECT_THAT (listedNames(), ElementsAre ("A", "a2", "B", "b", "c"));
     EXPECT_EQ (manager().getNumPresets(), 14);
+   #endif
     EXPECT_TRUE (manager().isFactoryPreset (8));
     EXPECT_FALSE (manager().isFactoryPreset (9));
     EXPECT_FALSE (manager().isFactoryPreset (-1));
@@ -431,6 +437,7 @@ TEST_F (PresetManagerTest, StoredPathsAreMatchedAsTheFileSystemComparesThemAndOn
     }
 }
 
+#if ! defined(_WIN32) // Windows' application-data folder does not come from HOME
 TEST_F (PresetManagerTest, WithoutAnApplicationDataFolderNoUserFolderIsUsed)
 {
     // A HOME that gives no full path: the folder cannot be determined.
@@ -442,6 +449,7 @@ TEST_F (PresetManagerTest, WithoutAnApplicationDataFolderNoUserFolderIsUsed)
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("relative-home").exists());
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("nowhere.mrvspreset").exists());
 }
+#endif
 
 TEST_F (PresetManagerTest, FolderOverrideReplacesTheDefaultFolder)
 {

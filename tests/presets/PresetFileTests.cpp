@@ -5,7 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include <sys/resource.h>
+#if ! defined(_WIN32)
+ #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 
 #include "presets/FactoryPresets.h"
@@ -231,10 +233,12 @@ TEST_F (PresetFileTest, OnlyRegularFilesOfAPlausibleSizeAreRead)
     ASSERT_TRUE (folder.createDirectory());
     EXPECT_FALSE (readPresetFile (folder, values));
 
+   #if ! defined(_WIN32) // a named pipe is a POSIX file
     // A pipe would block a reader that opens it.
     const auto pipe = fileNamed ("pipe.mrvspreset");
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_FALSE (readPresetFile (pipe, values));
+   #endif
 
     // A valid file padded beyond the size limit.
     const auto big = fileNamed ("big.mrvspreset");
@@ -253,6 +257,7 @@ TEST_F (PresetFileTest, FailedWriteLeavesAnExistingFileAsItWas)
     const auto before = readBytes (file);
     setParameter (processor, "weight", 99.0f);
 
+   #if ! defined(_WIN32) // no file-size limit to set on Windows
     // A file-size limit below a preset file's size makes every write come
     // up short, which works even for root (who ignores read-only folders).
     const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
@@ -268,6 +273,7 @@ TEST_F (PresetFileTest, FailedWriteLeavesAnExistingFileAsItWas)
     EXPECT_FALSE (saved);
     EXPECT_EQ (readBytes (file), before);
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1); // no temporary file left
+   #endif
 
     // A folder that cannot be created.
     const auto notAFolder = fileNamed ("plain-file");

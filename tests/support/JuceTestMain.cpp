@@ -12,8 +12,10 @@ int main (int argc, char** argv)
 {
     // Whatever the tests write into the configuration folder lands in the
     // test HOME, never in a real user's folders.
+   #if ! defined(_WIN32)
     if (const char* home = std::getenv ("HOME"))
         setenv ("XDG_CONFIG_HOME", (std::string (home) + "/.config").c_str(), 1);
+   #endif
 
     testing::InitGoogleMock (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;

@@ -31,8 +31,16 @@ std::unique_ptr<PluginHost> PluginHost::load (const juce::File& bundle, juce::St
         return nullptr;
     }
 
+    // JUCE's Windows VST3 hosting loads the path it is given as the module
+    // itself, so a bundle folder is opened at the module inside it.
+    auto module = bundle;
+   #if JUCE_WINDOWS
+    if (bundle.isDirectory())
+        module = bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+   #endif
+
     juce::OwnedArray<juce::PluginDescription> types;
-    host->format.findAllTypesForFile (types, bundle.getFullPathName());
+    host->format.findAllTypesForFile (types, module.getFullPathName());
     if (types.isEmpty())
     {
         error = "no plug-in class found in " + bundle.getFullPathName();

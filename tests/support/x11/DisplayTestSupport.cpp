@@ -66,6 +66,70 @@ void sendKey (Display* display, KeyCode code, bool down)
     XSync (display, False);
 }
 
+// Windows of other processes may vanish while a test walks the window tree;
+// the requests about them then fail, which is no error of the test's. Xlib's
+// error handler is the process's: the previous one returns afterwards.
+struct IgnoredXErrors
+{
+    explicit IgnoredXErrors (Display* d) : display (d), previous (XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; })) {}
+    ~IgnoredXErrors()
+    {
+        XSync (display, False);
+        XSetErrorHandler (previous);
+    }
+    Display* const display;
+    int (*const previous) (Display*, XErrorEvent*);
+};
+
+// A window's title: _NET_WM_NAME (UTF-8) when it has one, else WM_NAME.
+juce::String titleOf (Display* display, Window window)
+{
+    juce::String title;
+    const auto netName = XInternAtom (display, "_NET_WM_NAME", False);
+    const auto utf8 = XInternAtom (display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success
+        && data != nullptr)
+    {
+        if (type == utf8 && format == 8)
+            title = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+        XFree (data);
+    }
+    if (title.isEmpty())
+    {
+        char* name = nullptr;
+        if (XFetchName (display, window, &name) != 0 && name != nullptr)
+        {
+            title = juce::String (name);
+            XFree (name);
+        }
+    }
+    return title;
+}
+
+// The first viewable window of that title in the tree below a window.
+Window findNamed (Display* display, Window parent, const juce::String& title)
+{
+    Window root = 0, parentOfParent = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) == 0)
+        return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i)
+    {
+        XWindowAttributes a;
+        if (XGetWindowAttributes (display, children[i], &a) == 0 || a.map_state != IsViewable)
+            continue;
+        found = titleOf (display, children[i]) == title ? children[i] : findNamed (display, children[i], title);
+    }
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
 // The X key symbol of a character.
 KeySym keySymbolFor (juce::juce_wchar c)
 {
@@ -296,6 +360,44 @@ juce::Rectangle<int> topmostMenuWindow()
             XFree (children);
     }
     return found;
+}
+
+juce::Rectangle<int> windowNamed (const juce::String& title)
+{
+    Connection x;
+    if (x.display == nullptr)
+        return {};
+    const IgnoredXErrors ignored (x.display);
+    const auto root = DefaultRootWindow (x.display);
+    const auto window = findNamed (x.display, root, title);
+    XWindowAttributes a;
+    int screenX = 0, screenY = 0;
+    Window child = 0;
+    if (window == 0 || XGetWindowAttributes (x.display, window, &a) == 0
+        || XTranslateCoordinates (x.display, window, root, 0, 0, &screenX, &screenY, &child) == 0)
+        return {};
+    return { screenX, screenY, a.width, a.height };
+}
+
+bool askToClose (const juce::String& title)
+{
+    Connection x;
+    if (x.display == nullptr)
+        return false;
+    const IgnoredXErrors ignored (x.display);
+    const auto window = findNamed (x.display, DefaultRootWindow (x.display), title);
+    if (window == 0)
+        return false;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (x.display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (x.display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (x.display, window, False, NoEventMask, &event);
+    XSync (x.display, False);
+    return true;
 }
 
 bool savePng (const juce::Image& image, const juce::File& file)

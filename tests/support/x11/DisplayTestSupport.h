@@ -43,5 +43,14 @@ namespace xtest
     // coordinates; empty when there is none.
     juce::Rectangle<int> topmostMenuWindow();
 
+    // The screen bounds of a viewable window of that title (its _NET_WM_NAME
+    // or WM_NAME), anywhere in the window tree (a window manager reparents
+    // top-level windows into frames of its own); empty when there is none.
+    // The window of another process too, such as one that Wine draws.
+    juce::Rectangle<int> windowNamed (const juce::String& title);
+    // Asks the window of that title to close, as a window manager's close
+    // button does (WM_DELETE_WINDOW); false when there is none.
+    bool askToClose (const juce::String& title);
+
     bool savePng (const juce::Image& image, const juce::File& file);
 }
