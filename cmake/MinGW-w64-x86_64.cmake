@@ -56,6 +56,9 @@ set(_static_runtime "-static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT    "${_static_runtime}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_static_runtime}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_static_runtime}")
+# The shipped module leaves its symbol table and the runtime's debug sections
+# behind (17.5 MB to 10.5 MB).
+set(CMAKE_MODULE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 # Run cross-built test programs through Wine (add_test, ctest). The caller
 # still sets WINEPREFIX and WINEDLLOVERRIDES.
