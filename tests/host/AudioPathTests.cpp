@@ -190,19 +190,26 @@ TEST (AudioPath, EmptyBlocksChangeNothing)
 
 TEST (AudioPath, ClippingInputStaysUnderTheCeiling)
 {
-    auto host = loadBundle();
-    ASSERT_NE (host, nullptr);
-    host->setParameterText ("gain", "18");
-    host->setParameterText ("ceiling", "-1.0");
-    host->prepare (48000.0, 512);
+    // Up to GAIN +20 into a song that already peaks at -1 dBFS: the samples
+    // and the true peak between them stay under CEILING.
+    for (const char* gain : { "18", "20" })
+    {
+        SCOPED_TRACE (gain);
+        auto host = loadBundle();
+        ASSERT_NE (host, nullptr);
+        host->setParameterText ("gain", gain);
+        host->setParameterText ("ceiling", "-1.0");
+        host->prepare (48000.0, 512);
 
-    TestSignal::Settings s;
-    s.kind = TestSignal::Kind::music;
-    s.seconds = 4.0;
-    s.levelDb = -1.0f;
-    auto output = TestSignal::generate (s);
-    host->process (output, 512);
-    EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), std::pow (10.0f, -1.0f / 20.0f) * 1.0001f);
+        TestSignal::Settings s;
+        s.kind = TestSignal::Kind::music;
+        s.seconds = 4.0;
+        s.levelDb = -1.0f;
+        auto output = TestSignal::generate (s);
+        host->process (output, 512);
+        EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), std::pow (10.0f, -1.0f / 20.0f) * 1.0001f);
+        EXPECT_LE (LoudnessReport::measure (output, 48000.0).maxTruePeakDbtp, -1.0f + 0.001f);
+    }
 }
 
 // LEARN's promise, end to end: the GAIN it finds, played through the real
