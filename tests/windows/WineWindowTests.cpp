@@ -160,6 +160,15 @@ struct WineWindow : public ::testing::Test
         ASSERT_TRUE (windowsBundle.isDirectory()) << windowsBundle.getFullPathName() << " is missing";
     }
 
+    // The pointer away from both windows: over a control, the help bar
+    // would show that control's help instead of the general line.
+    static void movePointerAway()
+    {
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+        xtest::moveTo (screen.getBottomRight() - juce::Point<int> (2, 2));
+        pump (100);
+    }
+
     // The Linux bundle's window at the default scale, as the same host shows
     // it on Linux: the picture the Windows one is compared with.
     juce::Image linuxWindow()
@@ -177,6 +186,7 @@ struct WineWindow : public ::testing::Test
         editor->setTopLeftPosition (20, 20);
         editor->addToDesktop (0);
         editor->setVisible (true);
+        movePointerAway();
         pump (1000);
         auto shot = xtest::grabScreen (editor->getScreenBounds());
         editor.reset();
@@ -231,6 +241,7 @@ struct WineWindow : public ::testing::Test
 
             // The window shows once it is mapped and painted: its picture stops
             // changing. A fresh prefix takes Wine a while to set up.
+            movePointerAway();
             juce::Image previous;
             for (int waited = 0; waited < 240000 && wine.isRunning(); waited += 500)
             {
