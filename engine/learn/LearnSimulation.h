@@ -58,7 +58,7 @@ void setCandidateMeasurement (LearnCandidate& candidate, const LearnMeasurement&
 // every 100 ms), each taken from the segment in which the block ends.
 
 // The chain runs alone this long before the meter starts.
-inline constexpr double segmentChainWarmUpSeconds = 0.5;
+inline constexpr double segmentChainWarmUpSeconds = 0.2;
 // The meter runs this long before the segment beyond the 400 ms of its first
 // gating block.
 inline constexpr double segmentMeterWarmUpSeconds = 0.3;
