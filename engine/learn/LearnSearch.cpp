@@ -55,6 +55,7 @@ void evaluateInSegments (const LearnInputs& inputs, std::vector<LearnCandidate>&
 {
     const unsigned int hardware = hardwareThreadCount (environment);
     const std::size_t workers = hardware > 0 ? hardware : candidates.size(); // 0: unknown
+    // One worker splits nothing; a huge thread count is held to a sane number of pieces.
     const int pieces = workers > 1 ? (int) std::min<std::size_t> (workers * segmentsPerWorker, 1024) : 1;
 
     const auto plan = planLearnSegments (inputs.count, inputs.sampleRate, candidates.size(), pieces);
