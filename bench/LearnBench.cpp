@@ -3,6 +3,10 @@
 // with the number of simulations it ran, and the peak memory of the process
 // during a complete 600 s LEARN (capture, analysis, release).
 //
+// The second argument of the search is the machine's thread count: 0 for this
+// machine as it is; n > 0 stands for a machine with n hardware threads: the
+// search is told n, and on Linux it runs on n of this machine's cores.
+//
 // Run on its own for clean memory figures:
 //   marvesta_bench --benchmark_filter=Learn
 
@@ -24,6 +28,7 @@
 #include <vector>
 
 #if defined(__linux__)
+ #include <sched.h>
  #include <sys/resource.h>
 #endif
 
@@ -91,15 +96,61 @@ double residentMemoryBytes()
     return 0.0;
 }
 
-// The real stages, counted.
-LearnEnvironment countingEnvironment (std::atomic<int>& simulations, std::atomic<int>& stages)
+// Keeps the calling thread, and the threads it starts, on the first n cores
+// it may use, for as long as it lives; n = 0 changes nothing.
+class CoreLimit
 {
-    LearnEnvironment env;
-    env.evaluateStage = [&simulations, &stages] (const LearnInputs& in, std::vector<LearnCandidate>& c)
+public:
+    explicit CoreLimit (int n)
+    {
+       #if defined(__linux__)
+        if (n <= 0 || sched_getaffinity (0, sizeof (saved), &saved) != 0)
+            return;
+        cpu_set_t limited;
+        CPU_ZERO (&limited);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < n; ++cpu)
+            if (CPU_ISSET (cpu, &saved))
+            {
+                CPU_SET (cpu, &limited);
+                ++taken;
+            }
+        active = sched_setaffinity (0, sizeof (limited), &limited) == 0;
+       #else
+        (void) n;
+       #endif
+    }
+
+    ~CoreLimit()
+    {
+       #if defined(__linux__)
+        if (active)
+            sched_setaffinity (0, sizeof (saved), &saved);
+       #endif
+    }
+
+    CoreLimit (const CoreLimit&) = delete;
+    CoreLimit& operator= (const CoreLimit&) = delete;
+
+private:
+   #if defined(__linux__)
+    cpu_set_t saved {};
+   #endif
+    bool active = false;
+};
+
+// The real stages, counted, on a machine of `threads` hardware threads (0: this one).
+LearnEnvironment countingEnvironment (std::atomic<int>& simulations, std::atomic<int>& stages, int threads)
+{
+    LearnEnvironment machine;
+    if (threads > 0)
+        machine.hardwareThreads = [threads] { return (unsigned int) threads; };
+
+    LearnEnvironment env = machine;
+    env.evaluateStage = [&simulations, &stages, machine] (const LearnInputs& in, std::vector<LearnCandidate>& c)
     {
         simulations += (int) c.size();
         ++stages;
-        evaluateCandidatesInParallel (in, c);
+        evaluateCandidatesInParallel (in, c, machine);
     };
     return env;
 }
@@ -107,11 +158,13 @@ LearnEnvironment countingEnvironment (std::atomic<int>& simulations, std::atomic
 void learnSearchMaster (benchmark::State& state)
 {
     const int seconds = (int) state.range (0);
+    const int threads = (int) state.range (1);
     const auto& capture = song (seconds);
     LearnSettings settings; // MASTER, TARGET -14 LUFS, CEILING -1, WEIGHT 50, RELEASE 50
 
     std::atomic<int> simulations { 0 }, stages { 0 };
-    const auto env = countingEnvironment (simulations, stages);
+    const auto env = countingEnvironment (simulations, stages, threads);
+    const CoreLimit cores (threads);
     LearnResult result;
     int runs = 0;
     for (auto _ : state)
@@ -125,7 +178,7 @@ void learnSearchMaster (benchmark::State& state)
     state.counters["stages"] = (double) stages / runs;
     state.counters["gain_dB"] = result.gainDb;
     state.counters["out_LUFS"] = result.integratedLufs;
-    state.counters["hw_threads"] = (double) std::thread::hardware_concurrency();
+    state.counters["hw_threads"] = (double) hardwareThreadCount (env);
     if (result.status != LearnStatus::learned && result.status != LearnStatus::tooMuchReduction)
         state.SkipWithError ("nothing was learned");
 }
@@ -185,5 +238,5 @@ void learnPeakMemory (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (learnSearchMaster)->Arg (180)->Arg (600)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (learnSearchMaster)->Args ({ 180, 0 })->Args ({ 600, 0 })->Args ({ 180, 2 })->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK (learnPeakMemory)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();

@@ -3,7 +3,10 @@
 #include "LearnSimulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
+#include <new>
 #include <thread>
 
 namespace
@@ -43,31 +46,90 @@ int passSize (unsigned int hardwareThreads)
         return 1; // 0 means the count is unknown
     return (int) std::min<unsigned int> (hardwareThreads - 1, (unsigned int) maxSearchThreads);
 }
+
+// The stage's segments on a pool of worker threads. Everything the workers
+// share is allocated before the first starts; each writes only its own tally
+// and its own entries of its candidate's gating blocks.
+void evaluateInSegments (const LearnInputs& inputs, std::vector<LearnCandidate>& candidates,
+                         const LearnEnvironment& environment)
+{
+    const unsigned int hardware = hardwareThreadCount (environment);
+    const std::size_t workers = hardware > 0 ? hardware : candidates.size(); // 0: unknown
+    // One worker splits nothing; a huge thread count is held to a sane number of pieces.
+    const int pieces = workers > 1 ? (int) std::min<std::size_t> (workers * segmentsPerWorker, 1024) : 1;
+
+    const auto plan = planLearnSegments (inputs.count, inputs.sampleRate, candidates.size(), pieces);
+    const auto mask = makeActivityMask (inputs.left, inputs.right, inputs.count, inputs.sampleRate);
+    std::vector<LearnSegmentTally> tallies (plan.size());
+
+    // Where each candidate's segments begin in the plan, and the gating
+    // blocks of every candidate that is split.
+    std::vector<std::size_t> firstSegment (candidates.size() + 1, plan.size());
+    for (std::size_t s = plan.size(); s-- > 0;)
+        firstSegment[plan[s].candidate] = s;
+    std::vector<std::vector<double>> gating (candidates.size());
+    const std::size_t gatingBlocks = gatingBlockCount (inputs.count, inputs.sampleRate);
+    for (std::size_t c = 0; c < candidates.size(); ++c)
+        if (firstSegment[c + 1] - firstSegment[c] > 1)
+            gating[c].assign (gatingBlocks, std::numeric_limits<double>::quiet_NaN());
+
+    std::atomic<std::size_t> next { 0 };
+    const auto work = [&]
+    {
+        for (std::size_t s = next.fetch_add (1); s < plan.size(); s = next.fetch_add (1))
+        {
+            const LearnSegment& segment = plan[s];
+            auto& blocks = gating[segment.candidate];
+            simulateSegment (inputs, (float) candidates[segment.candidate].gainDb, mask.data(), segment,
+                             tallies[s], blocks.empty() ? nullptr : blocks.data());
+        }
+    };
+
+    const std::size_t wanted = std::min (workers, plan.size());
+    std::vector<std::thread> threads;
+    threads.reserve (wanted);
+    for (std::size_t i = 0; i < wanted; ++i)
+    {
+        try
+        {
+            threads.push_back (startLearnThread (environment, work));
+        }
+        catch (...)
+        {
+            // No thread for this worker (std::system_error, or no memory for
+            // the task): the calling thread makes up for it below.
+        }
+    }
+    if (threads.size() < wanted)
+        work();
+    for (auto& t : threads)
+        t.join();
+
+    for (std::size_t c = 0; c < candidates.size(); ++c)
+    {
+        const auto m = mergeSegments (tallies.data() + firstSegment[c], firstSegment[c + 1] - firstSegment[c], gating[c]);
+        setCandidateMeasurement (candidates[c], m, inputs);
+    }
+}
 } // namespace
 
 void evaluateCandidatesInParallel (const LearnInputs& inputs, std::vector<LearnCandidate>& candidates,
                                    const LearnEnvironment& environment)
 {
-    std::vector<std::thread> threads (candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-    {
-        LearnCandidate& candidate = candidates[i];
-        try
-        {
-            threads[i] = startLearnThread (environment, [&candidate, &inputs] { evaluateCandidate (candidate, inputs); });
-        }
-        catch (...)
-        {
-            // No thread for this one (std::system_error, or no memory for the
-            // task): the stage still needs it, so it runs here while the
-            // others go on in parallel.
-            evaluateCandidate (candidate, inputs);
-        }
-    }
+    if (candidates.empty())
+        return;
 
-    for (auto& t : threads)
-        if (t.joinable())
-            t.join();
+    try
+    {
+        evaluateInSegments (inputs, candidates, environment);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // No memory for the stage's bookkeeping: one candidate after the
+        // other, each of which fails on its own if memory stays short.
+        for (auto& candidate : candidates)
+            evaluateCandidate (candidate, inputs);
+    }
 }
 
 LearnResult solveLearnGain (const float* left, const float* right, int count, double sampleRate,

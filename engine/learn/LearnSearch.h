@@ -32,9 +32,17 @@ inline constexpr double gridStepDb = marvesta::parameter::gain.step;
 // Widens the grid's bounds against rounding.
 inline constexpr double gridEpsilonDb = 1e-9;
 
-// Evaluates every candidate, each on a thread of its own, and returns when all
-// are filled in. A candidate whose thread cannot be started is evaluated on the
-// calling thread instead, so the result never depends on thread creation.
+// A stage's simulations are cut into about this many segments per hardware
+// thread, so that a worker slowed by the rest of the machine holds up little.
+inline constexpr int segmentsPerWorker = 2;
+
+// Evaluates every candidate and returns when all are filled in. The
+// candidates' simulations are split into segments (see LearnSimulation.h)
+// that one worker thread per hardware thread takes in turn, so that a stage
+// of two candidates keeps as many cores busy as one of seven. When a worker
+// cannot be started, the calling thread works too, so the result never
+// depends on thread creation; nor does it depend on the number of workers
+// beyond the tolerance of the segments' merge.
 void evaluateCandidatesInParallel (const LearnInputs& inputs, std::vector<LearnCandidate>& candidates,
                                    const LearnEnvironment& environment = {});
 

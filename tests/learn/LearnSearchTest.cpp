@@ -282,6 +282,7 @@ TEST (LearnSearch, CandidatesWhoseThreadCannotStartAreEvaluatedAnyway)
         SCOPED_TRACE (row.name);
         int attempts = 0, started = 0;
         LearnEnvironment env;
+        env.hardwareThreads = [] { return 8u; }; // a worker for each of the four whole candidates
         env.startThread = [&] (std::function<void()> task)
         {
             if (row.fails (attempts++))

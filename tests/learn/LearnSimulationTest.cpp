@@ -160,10 +160,12 @@ TEST (LearnSearchEndToEnd, MeetsTheTargetOnMusic)
         ASSERT_TRUE (result.status == LearnStatus::learned || result.status == LearnStatus::tooMuchReduction);
         EXPECT_TRUE (isGainStep (result.gainDb)) << result.gainDb;
 
-        // The reported values are those of the simulated output at the learned gain.
+        // The reported values are those of the simulated output at the learned
+        // gain, measured in segments: within the merge's tolerance of a run of
+        // the whole song.
         const auto check = simulateChainAtGain (music.l(), music.r(), music.count(), 48000.0, result.gainDb, settings);
-        EXPECT_EQ (check.integratedLufs, result.integratedLufs);
-        EXPECT_EQ (check.gainReductionDb, result.gainReductionDb);
+        EXPECT_NEAR (check.integratedLufs, result.integratedLufs, 0.01);
+        EXPECT_NEAR (check.gainReductionDb, result.gainReductionDb, 0.01);
         if (row.master)
             EXPECT_NEAR (check.integratedLufs, row.target, 0.2);
         else

@@ -4,6 +4,7 @@
 #include "LearnTypes.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 // Stereo captures for the LEARN tests.
@@ -24,7 +25,7 @@ struct Capture
 };
 
 inline Capture signalCapture (TestSignal::Kind kind, double seconds, double sampleRate, float levelDb,
-                              double frequency = 997.0)
+                              double frequency = 997.0, std::uint32_t seed = 1)
 {
     TestSignal::Settings s;
     s.kind = kind;
@@ -33,6 +34,7 @@ inline Capture signalCapture (TestSignal::Kind kind, double seconds, double samp
     s.channels = 2;
     s.levelDb = levelDb;
     s.frequency = frequency;
+    s.seed = seed;
     const auto buffer = TestSignal::generate (s);
 
     Capture c;
@@ -43,9 +45,9 @@ inline Capture signalCapture (TestSignal::Kind kind, double seconds, double samp
     return c;
 }
 
-inline Capture musicCapture (double seconds, double sampleRate = 48000.0, float peakDb = -6.0f)
+inline Capture musicCapture (double seconds, double sampleRate = 48000.0, float peakDb = -6.0f, std::uint32_t seed = 1)
 {
-    return signalCapture (TestSignal::Kind::music, seconds, sampleRate, peakDb);
+    return signalCapture (TestSignal::Kind::music, seconds, sampleRate, peakDb, 997.0, seed);
 }
 
 inline Capture sineCapture (double seconds, float peakDb, double sampleRate = 48000.0)
