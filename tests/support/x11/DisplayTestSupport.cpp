@@ -145,6 +145,14 @@ KeySym keySymbolFor (juce::juce_wchar c)
 
 namespace xtest
 {
+// Sends what is queued to the server, then gives the message loop the time
+// to take it.
+static void deliver (Display* display, int milliseconds)
+{
+    XSync (display, False);
+    pump (milliseconds);
+}
+
 void pump (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -178,8 +186,7 @@ bool moveTo (juce::Point<int> p)
     if (! haveXTest (x.display))
         return false;
     XTestFakeMotionEvent (x.display, -1, p.x, p.y, CurrentTime);
-    XSync (x.display, False);
-    pump (80);
+    deliver (x.display, 80);
     return true;
 }
 
@@ -192,14 +199,11 @@ bool clickAt (juce::Point<int> p)
     // The window under the pointer sees it arrive, then the press and the
     // release, each after the message loop had time to take the last one.
     XTestFakeMotionEvent (x.display, -1, p.x, p.y, CurrentTime);
-    XSync (x.display, False);
-    pump (80);
+    deliver (x.display, 80);
     XTestFakeButtonEvent (x.display, 1, True, CurrentTime);
-    XSync (x.display, False);
-    pump (40);
+    deliver (x.display, 40);
     XTestFakeButtonEvent (x.display, 1, False, CurrentTime);
-    XSync (x.display, False);
-    pump (120);
+    deliver (x.display, 120);
     return true;
 }
 
@@ -210,12 +214,10 @@ bool quickClickAt (juce::Point<int> p)
         return false;
 
     XTestFakeMotionEvent (x.display, -1, p.x, p.y, CurrentTime);
-    XSync (x.display, False);
-    pump (80);
+    deliver (x.display, 80);
     XTestFakeButtonEvent (x.display, 1, True, CurrentTime);
     XTestFakeButtonEvent (x.display, 1, False, CurrentTime);
-    XSync (x.display, False);
-    pump (120);
+    deliver (x.display, 120);
     return true;
 }
 
@@ -228,16 +230,13 @@ bool doubleClickAt (juce::Point<int> p)
     // The message loop takes each button event before the next one, and
     // the second press follows the first well inside the double-click time.
     XTestFakeMotionEvent (x.display, -1, p.x, p.y, CurrentTime);
-    XSync (x.display, False);
-    pump (80);
+    deliver (x.display, 80);
     for (int i = 0; i < 2; ++i)
     {
         XTestFakeButtonEvent (x.display, 1, True, CurrentTime);
-        XSync (x.display, False);
-        pump (30);
+        deliver (x.display, 30);
         XTestFakeButtonEvent (x.display, 1, False, CurrentTime);
-        XSync (x.display, False);
-        pump (30);
+        deliver (x.display, 30);
     }
     pump (120);
     return true;
@@ -259,8 +258,7 @@ bool pressKey (unsigned long keySymbol)
             return false;
         KeySym both[] = { symbol, symbol };
         XChangeKeyboardMapping (x.display, code, 2, both, 1);
-        XSync (x.display, False);
-        pump (100);   // every client takes the new map before the key arrives
+        deliver (x.display, 100);   // every client takes the new map before the key arrives
     }
 
     const auto symbols = symbolsOf (x.display, code);
@@ -282,8 +280,7 @@ bool pressKey (unsigned long keySymbol)
         pump (150);
         KeySym none[] = { NoSymbol, NoSymbol };
         XChangeKeyboardMapping (x.display, code, 2, none, 1);
-        XSync (x.display, False);
-        pump (100);
+        deliver (x.display, 100);
     }
     return true;
 }
