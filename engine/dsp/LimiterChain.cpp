@@ -17,14 +17,18 @@ constexpr double ceilingMarginDb = 0.3;
 constexpr double gainFloor = 1e-12;
 } // namespace
 
-LimiterChain::LimiterChain()
+LimiterChain::LimiterChain() : kernels (&dspKernels (selectedDspPath()))
 {
+    truePeak.useKernels (*kernels);
     truePeak.design();
 }
 
 void LimiterChain::prepare (double newSampleRate)
 {
     // A host that gives no usable rate gets a chain without look-ahead.
+    kernels = &dspKernels (selectedDspPath());
+    truePeak.useKernels (*kernels);
+
     sampleRate = (newSampleRate > 0.0 && std::isfinite (newSampleRate)) ? newSampleRate : 0.0;
     lookahead = (int32_t) std::lround (sampleRate * lookaheadSeconds);
 
@@ -305,11 +309,8 @@ void LimiterChain::process (float* left, float* right, int numSamples,
         const double amount = weightAmount;
         if (amount > 0.0)
         {
-            for (int i = 0; i < n; ++i)
-            {
-                bl[i] = weightHarmonics (bl[i], amount);
-                br[i] = weightHarmonics (br[i], amount);
-            }
+            kernels->weightHarmonics (bl, n, amount);
+            kernels->weightHarmonics (br, n, amount);
             runWeightHighPass (xl, xr, bl, br, wl, wr, n);
         }
         else
@@ -323,12 +324,7 @@ void LimiterChain::process (float* left, float* right, int numSamples,
         // Gain computer: the gain each peak needs, its smallest value over the
         // look-ahead, the moving average of that (a ramp down into each peak),
         // the hold, and the release in dB.
-        const double limit = ceilingGain;
-        for (int i = 0; i < n; ++i)
-        {
-            const double need = limit / std::max (gainFloor, level[i]);
-            level[i] = need < 1.0 ? need : 1.0;
-        }
+        kernels->neededGain (level, n, ceilingGain, gainFloor);
 
         lookaheadMinimum.pushBlock (level, ahead, n);
 
@@ -353,8 +349,7 @@ void LimiterChain::process (float* left, float* right, int numSamples,
 
         holdMinimum.pushBlock (level, target, n);
 
-        for (int i = 0; i < n; ++i)
-            target[i] = dbPerLog * fastmath::log (std::max (gainFloor, target[i])); // 0 dB exactly at 1.0
+        kernels->scaledLog (target, n, gainFloor, dbPerLog); // 0 dB exactly at 1.0
 
         // Instant attack, one-pole release: s + (t - s) c, written as s (1 - c) + t c
         // so that only one multiply and one add lie on the path from one sample to
@@ -371,8 +366,7 @@ void LimiterChain::process (float* left, float* right, int numSamples,
         }
         smoothedGainDb = smoothed;
 
-        for (int i = 0; i < n; ++i)
-            gain[i] = fastmath::exp (gain[i] * logPerDb); // 1.0 exactly at 0 dB
+        kernels->scaledExp (gain, n, logPerDb); // 1.0 exactly at 0 dB
 
         // Delay lines: each sample leaves getLatencySamples() samples after it came in,
         // in line with the gain computed for it.

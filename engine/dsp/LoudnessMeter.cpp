@@ -6,11 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#if ! defined(MARVESTA_DSP_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
-#include <emmintrin.h>
-#define MARVESTA_METER_SSE2 1
-#endif
-
 static_assert (std::atomic<float>::is_always_lock_free, "the readouts are read without locks");
 
 namespace
@@ -21,18 +16,6 @@ constexpr double absoluteGate = -70.0;
 constexpr double integratedRelativeGate = -10.0;
 constexpr double rangeRelativeGate = -20.0;
 constexpr double binWidth = 0.01;
-
-// ITU-R BS.1770 Annex 2: four-phase interpolation filter, 12 taps per phase.
-constexpr double truePeakCoefficients[4][12] = {
-    { 0.0017089843750, 0.0109863281250, -0.0196533203125, 0.0332031250000, -0.0594482421875, 0.1373291015625,
-      0.9721679687500, -0.1022949218750, 0.0476074218750, -0.0266113281250, 0.0148925781250, -0.0083007812500 },
-    { -0.0291748046875, 0.0292968750000, -0.0517578125000, 0.0891113281250, -0.1665039062500, 0.4650878906250,
-      0.7797851562500, -0.2003173828125, 0.1015625000000, -0.0582275390625, 0.0330810546875, -0.0189208984375 },
-    { -0.0189208984375, 0.0330810546875, -0.0582275390625, 0.1015625000000, -0.2003173828125, 0.7797851562500,
-      0.4650878906250, -0.1665039062500, 0.0891113281250, -0.0517578125000, 0.0292968750000, -0.0291748046875 },
-    { -0.0083007812500, 0.0148925781250, -0.0266113281250, 0.0476074218750, -0.1022949218750, 0.9721679687500,
-      0.1373291015625, -0.0594482421875, 0.0332031250000, -0.0196533203125, 0.0109863281250, 0.0017089843750 },
-};
 
 inline void store (std::atomic<float>& readout, float value) noexcept
 {
@@ -102,6 +85,7 @@ LoudnessMeter::Readouts LoudnessMeter::readouts() const noexcept
 
 void LoudnessMeter::prepare (double newSampleRate)
 {
+    kernels = &dspKernels (selectedDspPath());
     numChannels = 2;
     sampleRate = (newSampleRate > 0.0 && std::isfinite (newSampleRate)) ? newSampleRate : 0.0;
 
@@ -203,92 +187,6 @@ void LoudnessMeter::applyPendingReset()
     }
 }
 
-// Largest interpolated magnitude over n new samples of one channel, whose 11
-// predecessors are history[0 .. 10] (oldest first) and which follow at
-// history[11 ..]. Phase 3 is phase 0 reversed and phase 2 is phase 1 reversed,
-// so with a and b the half sum and half difference of a mirrored pair of
-// phases, the larger of their two magnitudes is |a| + |b|: twelve products per
-// pair of phases instead of twenty-four.
-static double truePeakOfSpan (const double* history, int n)
-{
-    double halfSum[2][6], halfDiff[2][6];
-    for (int pair = 0; pair < 2; ++pair)
-        for (int k = 0; k < 6; ++k)
-        {
-            const double c = truePeakCoefficients[pair][k], mirrored = truePeakCoefficients[pair][11 - k];
-            halfSum[pair][k] = 0.5 * (c + mirrored);
-            halfDiff[pair][k] = 0.5 * (c - mirrored);
-        }
-
-    // Frame i of the span sees history[i + 11 - k] as the sample k back.
-    double peak = 0.0;
-    int i = 0;
-#if defined(MARVESTA_METER_SSE2)
-    {
-        __m128d hs[2][6], hd[2][6];
-        for (int pair = 0; pair < 2; ++pair)
-            for (int k = 0; k < 6; ++k)
-            {
-                hs[pair][k] = _mm_set1_pd (halfSum[pair][k]);
-                hd[pair][k] = _mm_set1_pd (halfDiff[pair][k]);
-            }
-        const __m128d magnitudeMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
-        __m128d peaks = _mm_setzero_pd();
-        for (; i + 4 <= n; i += 4) // four frames, two to a register
-        {
-            __m128d a0a = _mm_setzero_pd(), b0a = a0a, a1a = a0a, b1a = a0a;
-            __m128d a0b = a0a, b0b = a0a, a1b = a0a, b1b = a0a;
-            const double* w = history + i;
-            for (int k = 0; k < 6; ++k)
-            {
-                const __m128d na = _mm_loadu_pd (w + 11 - k), nb = _mm_loadu_pd (w + 13 - k);
-                const __m128d oa = _mm_loadu_pd (w + k), ob = _mm_loadu_pd (w + k + 2);
-                const __m128d sa = _mm_add_pd (na, oa), sb = _mm_add_pd (nb, ob);
-                const __m128d da = _mm_sub_pd (na, oa), db = _mm_sub_pd (nb, ob);
-                a0a = _mm_add_pd (a0a, _mm_mul_pd (sa, hs[0][k]));
-                a0b = _mm_add_pd (a0b, _mm_mul_pd (sb, hs[0][k]));
-                b0a = _mm_add_pd (b0a, _mm_mul_pd (da, hd[0][k]));
-                b0b = _mm_add_pd (b0b, _mm_mul_pd (db, hd[0][k]));
-                a1a = _mm_add_pd (a1a, _mm_mul_pd (sa, hs[1][k]));
-                a1b = _mm_add_pd (a1b, _mm_mul_pd (sb, hs[1][k]));
-                b1a = _mm_add_pd (b1a, _mm_mul_pd (da, hd[1][k]));
-                b1b = _mm_add_pd (b1b, _mm_mul_pd (db, hd[1][k]));
-            }
-            const auto both = [&] (__m128d a, __m128d b) {
-                return _mm_add_pd (_mm_and_pd (a, magnitudeMask), _mm_and_pd (b, magnitudeMask));
-            };
-            // max keeps its second operand when the first is NaN
-            peaks = _mm_max_pd (both (a0a, b0a), peaks);
-            peaks = _mm_max_pd (both (a1a, b1a), peaks);
-            peaks = _mm_max_pd (both (a0b, b0b), peaks);
-            peaks = _mm_max_pd (both (a1b, b1b), peaks);
-        }
-        double lanes[2];
-        _mm_storeu_pd (lanes, peaks);
-        peak = lanes[1] > lanes[0] ? lanes[1] : lanes[0];
-    }
-#endif
-    for (; i < n; ++i)
-    {
-        const double* w = history + i;
-        double a0 = 0.0, b0 = 0.0, a1 = 0.0, b1 = 0.0;
-        for (int k = 0; k < 6; ++k)
-        {
-            const double newer = w[11 - k], older = w[k];
-            const double sum = newer + older, diff = newer - older;
-            a0 += sum * halfSum[0][k];
-            b0 += diff * halfDiff[0][k];
-            a1 += sum * halfSum[1][k];
-            b1 += diff * halfDiff[1][k];
-        }
-        const double p0 = std::fabs (a0) + std::fabs (b0);
-        const double p1 = std::fabs (a1) + std::fabs (b1);
-        const double p = p1 > p0 ? p1 : p0;
-        peak = p > peak ? p : peak;
-    }
-    return peak;
-}
-
 void LoudnessMeter::process (const float* const* channels, int numSamples)
 {
     if (numSamples < 1)
@@ -322,7 +220,7 @@ void LoudnessMeter::process (const float* const* channels, int numSamples)
             for (int i = 0; i < n; ++i)
                 buf[older + i] = (double) x[i];
 
-            const double p = truePeakOfSpan (buf, n);
+            const double p = kernels->meterTruePeakSpan (buf, n);
             spanPeak = p > spanPeak ? p : spanPeak;
 
             // The ring as it stands after the span: the newest 12 samples.

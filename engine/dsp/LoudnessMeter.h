@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include "DspKernels.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +45,8 @@ public:
 
     LoudnessMeter();
 
-    // Sets up everything that depends on the sample rate and restarts every readout.
+    // Sets up everything that depends on the sample rate and restarts every
+    // readout. Picks the kernels (selectedDspPath()).
     void prepare (double newSampleRate);
 
     // Measures numSamples frames of channels[0] (left) and channels[1] (right).
@@ -70,6 +73,7 @@ private:
     void updateIntegratedAndRange();
     void clearChannelState();
 
+    const DspKernels* kernels = &dspKernels (DspPath::sse2);
     double sampleRate = 48000.0;
     int32_t numChannels = 2;
     std::array<double, 5> preFilter { 1.0, 0.0, 0.0, 0.0, 0.0 };

@@ -1,3 +1,4 @@
+#include "DspPathTest.h"
 #include "ReferenceDsp.h"
 #include "TestSignals.h"
 
@@ -109,9 +110,15 @@ Signal framesAtExactlyMinus70 (int count)
 }
 } // namespace
 
+class LoudnessMeterOnEachPath : public OnEachDspPath
+{
+};
+MARVESTA_ON_EACH_DSP_PATH (LoudnessMeterOnEachPath);
+
 // Noise through the meter against the literal K-weighting sections with the
 // coefficients that ITU-R BS.1770 prints for 48 kHz (and their 44.1 kHz values).
-TEST (LoudnessMeterSetup, KWeightingMatchesTheTableCoefficients)
+
+TEST_P (LoudnessMeterOnEachPath, KWeightingMatchesTheTableCoefficients)
 {
     struct Case { double sr; int block; std::array<double, 5> pre, rlb; };
     const Case cases[] = {
@@ -409,7 +416,7 @@ TEST (LoudnessMeterTruePeak, FindsPeaksBetweenSamples)
     }
 }
 
-TEST (LoudnessMeterTruePeak, MatchesTheSampleBySampleFilter)
+TEST_P (LoudnessMeterOnEachPath, TruePeakMatchesTheSampleBySampleFilter)
 {
     const auto l = testsig::noise (1.0, 20000, 31);
     const auto r = testsig::musicLike (1.2, 48000.0, 20000, 32);

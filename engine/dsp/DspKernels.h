@@ -1,0 +1,53 @@
+#pragma once
+
+// The vector loops of the audio path, built once per instruction set. A
+// processor picks the widest set the CPU runs once, when it is prepared; every
+// set computes the same arithmetic, so the paths differ only in rounding
+// (fused multiply-adds, where the set has them).
+
+enum class DspPath
+{
+    sse2,    // every x86-64 CPU, and the portable fallback elsewhere
+    avx2Fma, // four doubles a register and fused multiply-add
+};
+
+struct DspKernels
+{
+    DspPath path;
+
+    // Four-times true peak of one channel for the limiter's 81-tap
+    // interpolator: window[0 .. 19] are the 20 samples before the n new ones,
+    // oldest first; peaks[i] is the largest magnitude of frame i's four points.
+    void (*truePeakSpan) (const double* window, int n, const double* taps, double* peaks);
+
+    // The BS.1770 four-phase interpolator's largest magnitude over n samples
+    // whose 11 predecessors are history[0 .. 10] (the new ones follow).
+    double (*meterTruePeakSpan) (const double* history, int n);
+
+    // In place: each band sample becomes its WEIGHT harmonics (see weightHarmonics).
+    void (*weightHarmonics) (double* band, int n, double amount);
+
+    // In place: the gain each true peak needs to stay under limit, at most 1.
+    void (*neededGain) (double* level, int n, double limit, double floor);
+
+    // In place: scale x log (max (floor, gain)), so 0 exactly at a gain of 1.0.
+    void (*scaledLog) (double* gain, int n, double floor, double scale);
+
+    // In place: exp (scale x v), so 1.0 exactly at 0.
+    void (*scaledExp) (double* v, int n, double scale);
+};
+
+// The kernels of one path; a path the CPU lacks must not be used.
+const DspKernels& dspKernels (DspPath path) noexcept;
+
+// Whether this CPU (and its operating system) runs the path.
+bool dspPathSupported (DspPath path) noexcept;
+
+// The path prepare() picks: the forced one if set (and supported), else the
+// widest the CPU runs.
+DspPath selectedDspPath() noexcept;
+
+// Makes every later prepare() use path (tests run each path in turn);
+// clearDspPathForcing() returns to the widest path.
+void forceDspPath (DspPath path) noexcept;
+void clearDspPathForcing() noexcept;
