@@ -328,24 +328,32 @@ void LimiterChain::process (float* left, float* right, int numSamples,
 
         lookaheadMinimum.pushBlock (level, ahead, n);
 
+        // The running sum lives in a local: kept in the object, it would go
+        // through memory on every sample, as the ring's stores might alias it.
         const double perSlot = 1.0 / ringLength;
+        double* const ring = averageRing.data();
+        double sum = averageSum;
+        int32_t slot = averageIndex;
+        int32_t count = averageCount;
         for (int i = 0; i < n; ++i)
         {
             const double a = ahead[i];
-            averageSum = (a - averageRing[(size_t) averageIndex]) + averageSum;
-            averageRing[(size_t) averageIndex] = a;
-            averageIndex = (averageIndex + 1 == ringLength) ? 0 : averageIndex + 1;
-            if (++averageCount == averageRebuildInterval)
+            sum = (a - ring[slot]) + sum;
+            ring[slot] = a;
+            slot = (slot + 1 == ringLength) ? 0 : slot + 1;
+            if (++count == averageRebuildInterval)
             {
                 // Rebuilding from the ring stops rounding drift of the running sum.
-                averageCount = 0;
-                double sum = 0.0;
-                for (double v : averageRing)
-                    sum += v;
-                averageSum = sum;
+                count = 0;
+                sum = 0.0;
+                for (int32_t k = 0; k < ringLength; ++k)
+                    sum += ring[k];
             }
-            level[i] = averageSum * perSlot;
+            level[i] = sum * perSlot;
         }
+        averageSum = sum;
+        averageIndex = slot;
+        averageCount = count;
 
         holdMinimum.pushBlock (level, target, n);
 
@@ -370,25 +378,29 @@ void LimiterChain::process (float* left, float* right, int numSamples,
 
         // Delay lines: each sample leaves getLatencySamples() samples after it came in,
         // in line with the gain computed for it.
+        double* const pdL = processedDelay[0].data();
+        double* const pdR = processedDelay[1].data();
+        double* const idL = inputDelay[0].data();
+        double* const idR = inputDelay[1].data();
         int32_t w = delayWriteIndex;
         for (int i = 0; i < n; ++i)
         {
-            processedDelay[0][(size_t) w] = wl[i];
-            processedDelay[1][(size_t) w] = wr[i];
-            inputDelay[0][(size_t) w] = xl[i];
-            inputDelay[1][(size_t) w] = xr[i];
+            pdL[w] = wl[i];
+            pdR[w] = wr[i];
+            idL[w] = xl[i];
+            idR[w] = xr[i];
             const int32_t r = (w + 1 == delayLength) ? 0 : w + 1; // written getLatencySamples() samples ago
             w = r;
 
             const double u = gain[i];
-            const double outL = u * processedDelay[0][(size_t) r];
-            const double outR = u * processedDelay[1][(size_t) r];
+            const double outL = u * pdL[r];
+            const double outR = u * pdR[r];
             L[i] = (float) outL;
             R[i] = (float) outR;
             if (writeDelta)
             {
-                deltaLeft[start + i] = (float) (inputDelay[0][(size_t) r] - outL);
-                deltaRight[start + i] = (float) (inputDelay[1][(size_t) r] - outR);
+                deltaLeft[start + i] = (float) (idL[r] - outL);
+                deltaRight[start + i] = (float) (idR[r] - outR);
             }
             if (gainOut != nullptr)
                 gainOut[start + i] = (float) u;
