@@ -35,6 +35,13 @@ struct DspKernels
 
     // In place: exp (scale x v), so 1.0 exactly at 0.
     void (*scaledExp) (double* v, int n, double scale);
+
+    // The WEIGHT band-pass over both channels: four sections with b1 = 0 and
+    // b2 = -b0, coefficients { b0[4], a1[4], a2[4] } shared by the channels,
+    // state[4 m ..] = { s1 left, s1 right, s2 left, s2 right } of section m
+    // (read, then left as after the n frames).
+    void (*weightBand) (const double* inL, const double* inR, double* outL, double* outR, int n,
+                        const double* coefficients, double* state);
 };
 
 // The kernels of one path; a path the CPU lacks must not be used.

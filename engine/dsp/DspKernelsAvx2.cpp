@@ -40,6 +40,20 @@ struct Lanes
         const V withE = _mm256_castsi256_pd (_mm256_or_si256 (_mm256_set1_epi64x (0x4330000000000000ll), biasedE));
         e = _mm256_sub_pd (_mm256_sub_pd (withE, _mm256_set1_pd (4503599627370496.0)), _mm256_set1_pd (1024.0));
     }
+
+    // A left and right sample in one register.
+    using P = __m128d;
+    static P pset1 (double x) noexcept { return _mm_set1_pd (x); }
+    static P pjoin (double l, double r) noexcept { return _mm_set_pd (r, l); }
+    static void psplit (P v, double& l, double& r) noexcept
+    {
+        l = _mm_cvtsd_f64 (v);
+        r = _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+    }
+    static P padd (P a, P b) noexcept { return _mm_add_pd (a, b); }
+    static P pmul (P a, P b) noexcept { return _mm_mul_pd (a, b); }
+    static P pnmadd (P a, P b, P c) noexcept { return _mm_fnmadd_pd (a, b, c); }
+    static P pneg (P a) noexcept { return _mm_xor_pd (a, _mm_set1_pd (-0.0)); }
 };
 } // namespace
 

@@ -5,7 +5,9 @@
 //   instructions: a < b ? a : b and a > b ? a : b, so b when either is NaN),
 //   magnitude (sign bit cleared), flipSign (x with the sign of s toggled in),
 //   addToExponent (adds the integer in the low bits of k to p's exponent),
-//   splitExponent (x = m 2^e with m in [sqrt(1/2), sqrt(2)), e as a double).
+//   splitExponent (x = m 2^e with m in [sqrt(1/2), sqrt(2)), e as a double);
+//   and L::P, a left and right sample together: pset1, pjoin, psplit, padd,
+//   pmul, pnmadd (c - a b, fused where the set has it), pneg.
 // Only templates live here: each set instantiates them with its own L, so no
 // function compiled for one set can stand in for another's.
 // The scalar arithmetic is that of FastMath.h and WeightFilters.h, lane by lane.
@@ -308,10 +310,72 @@ double meterTruePeakSpan (const double* history, int n) noexcept
     return peak;
 }
 
+// The WEIGHT band: four sections with b1 = 0 and b2 = -b0, so one product
+// g = b0 u serves both, in transposed direct form II. The sections run as a
+// wavefront: at step t section m works on frame t - m, on what section m - 1
+// gave one step before, so the four sections of a step are independent and
+// only one section's recursion lies between one step and the next.
+template <class L>
+void weightBand (const double* inL, const double* inR, double* outL, double* outR, int n,
+                 const double* coefficients, double* state) noexcept
+{
+    using P = typename L::P;
+    P b0[4], a1[4], a2[4], s1[4], s2[4], y[4];
+    for (int m = 0; m < 4; ++m)
+    {
+        b0[m] = L::pset1 (coefficients[m]);
+        a1[m] = L::pset1 (coefficients[4 + m]);
+        a2[m] = L::pset1 (coefficients[8 + m]);
+        s1[m] = L::pjoin (state[4 * m], state[4 * m + 1]);
+        s2[m] = L::pjoin (state[4 * m + 2], state[4 * m + 3]);
+        y[m] = L::pset1 (0.0);
+    }
+    const auto section = [&] (int m, P u) {
+        const P g = L::pmul (b0[m], u);
+        const P out = L::padd (g, s1[m]);
+        s1[m] = L::pnmadd (a1[m], out, s2[m]);
+        s2[m] = L::pnmadd (a2[m], out, L::pneg (g));
+        y[m] = out;
+    };
+    // Sections lo .. hi, the last first, so that each reads its input before it is replaced.
+    const auto edgeStep = [&] (int t, int lo, int hi) {
+        if (lo <= 3 && 3 <= hi)
+            section (3, y[2]);
+        if (lo <= 2 && 2 <= hi)
+            section (2, y[1]);
+        if (lo <= 1 && 1 <= hi)
+            section (1, y[0]);
+        if (lo == 0)
+            section (0, L::pjoin (inL[t], inR[t]));
+        if (hi == 3)
+            L::psplit (y[3], outL[t - 3], outR[t - 3]);
+    };
+
+    int t = 0;
+    for (; t < 3 && t < n; ++t)
+        edgeStep (t, 0, t);
+    for (; t < n; ++t)
+    {
+        section (3, y[2]);
+        section (2, y[1]);
+        section (1, y[0]);
+        section (0, L::pjoin (inL[t], inR[t]));
+        L::psplit (y[3], outL[t - 3], outR[t - 3]);
+    }
+    for (; t < n + 3; ++t)
+        edgeStep (t, t - n + 1, t < 3 ? t : 3);
+
+    for (int m = 0; m < 4; ++m)
+    {
+        L::psplit (s1[m], state[4 * m], state[4 * m + 1]);
+        L::psplit (s2[m], state[4 * m + 2], state[4 * m + 3]);
+    }
+}
+
 template <class L>
 constexpr DspKernels kernelTable (DspPath path) noexcept
 {
     return { path,           &truePeakSpan<L>, &meterTruePeakSpan<L>, &weightHarmonics<L>,
-             &neededGain<L>, &scaledLog<L>,    &scaledExp<L> };
+             &neededGain<L>, &scaledLog<L>,    &scaledExp<L>,          &weightBand<L> };
 }
 } // namespace dspkernels

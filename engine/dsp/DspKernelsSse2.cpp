@@ -44,6 +44,20 @@ struct Lanes
         const V withE = _mm_castsi128_pd (_mm_or_si128 (_mm_set1_epi64x (0x4330000000000000ll), biasedE));
         e = _mm_sub_pd (_mm_sub_pd (withE, _mm_set1_pd (4503599627370496.0)), _mm_set1_pd (1024.0));
     }
+
+    // A left and right sample in one register.
+    using P = __m128d;
+    static P pset1 (double x) noexcept { return _mm_set1_pd (x); }
+    static P pjoin (double l, double r) noexcept { return _mm_set_pd (r, l); }
+    static void psplit (P v, double& l, double& r) noexcept
+    {
+        l = _mm_cvtsd_f64 (v);
+        r = _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+    }
+    static P padd (P a, P b) noexcept { return _mm_add_pd (a, b); }
+    static P pmul (P a, P b) noexcept { return _mm_mul_pd (a, b); }
+    static P pnmadd (P a, P b, P c) noexcept { return _mm_sub_pd (c, _mm_mul_pd (a, b)); }
+    static P pneg (P a) noexcept { return _mm_xor_pd (a, _mm_set1_pd (-0.0)); }
 };
 #else
 struct Lanes
@@ -83,6 +97,23 @@ struct Lanes
         m = value (b - (biasedE << 52) + bias);
         e = (value (0x4330000000000000ull | biasedE) - 4503599627370496.0) - 1024.0;
     }
+
+    // A left and right sample.
+    struct P
+    {
+        double l, r;
+    };
+    static P pset1 (double x) noexcept { return { x, x }; }
+    static P pjoin (double l, double r) noexcept { return { l, r }; }
+    static void psplit (P v, double& l, double& r) noexcept
+    {
+        l = v.l;
+        r = v.r;
+    }
+    static P padd (P a, P b) noexcept { return { a.l + b.l, a.r + b.r }; }
+    static P pmul (P a, P b) noexcept { return { a.l * b.l, a.r * b.r }; }
+    static P pnmadd (P a, P b, P c) noexcept { return { c.l - a.l * b.l, c.r - a.r * b.r }; }
+    static P pneg (P a) noexcept { return { -a.l, -a.r }; }
 };
 #endif
 } // namespace

@@ -151,8 +151,7 @@ double LimiterChain::processWeight (int channel, double x, double amount)
 }
 
 // The band-pass sections have b1 = 0 and b2 = -b0, so one product b0 u serves
-// both and b1 u drops out: the same arithmetic as Biquad::process, with the
-// states held in registers across the chunk.
+// both and b1 u drops out: the arithmetic of Biquad::process, in the kernels.
 void LimiterChain::runWeightBand (const double* inL, const double* inR, double* outL, double* outR, int n)
 {
     auto& bandL = weightBandPass[0];
@@ -179,40 +178,25 @@ void LimiterChain::runWeightBand (const double* inL, const double* inR, double* 
         return;
     }
 
-    double b0[4], a1[4], a2[4], l1[4], l2[4], r1[4], r2[4];
+    double coefficients[12], state[16];
     for (int m = 0; m < 4; ++m)
     {
         const Biquad& q = bandL[(size_t) m];
-        b0[m] = q.b0;
-        a1[m] = q.a1;
-        a2[m] = q.a2;
-        l1[m] = q.s1;
-        l2[m] = q.s2;
-        r1[m] = bandR[(size_t) m].s1;
-        r2[m] = bandR[(size_t) m].s2;
+        coefficients[m] = q.b0;
+        coefficients[4 + m] = q.a1;
+        coefficients[8 + m] = q.a2;
+        state[4 * m] = q.s1;
+        state[4 * m + 1] = bandR[(size_t) m].s1;
+        state[4 * m + 2] = q.s2;
+        state[4 * m + 3] = bandR[(size_t) m].s2;
     }
-    for (int i = 0; i < n; ++i)
-    {
-        double yl = inL[i], yr = inR[i];
-        for (int m = 0; m < 4; ++m)
-        {
-            const double gl = b0[m] * yl, gr = b0[m] * yr;
-            yl = gl + l1[m];
-            yr = gr + r1[m];
-            l1[m] = l2[m] - a1[m] * yl;
-            r1[m] = r2[m] - a1[m] * yr;
-            l2[m] = -gl - a2[m] * yl;
-            r2[m] = -gr - a2[m] * yr;
-        }
-        outL[i] = yl;
-        outR[i] = yr;
-    }
+    kernels->weightBand (inL, inR, outL, outR, n, coefficients, state);
     for (int m = 0; m < 4; ++m)
     {
-        bandL[(size_t) m].s1 = l1[m];
-        bandL[(size_t) m].s2 = l2[m];
-        bandR[(size_t) m].s1 = r1[m];
-        bandR[(size_t) m].s2 = r2[m];
+        bandL[(size_t) m].s1 = state[4 * m];
+        bandR[(size_t) m].s1 = state[4 * m + 1];
+        bandL[(size_t) m].s2 = state[4 * m + 2];
+        bandR[(size_t) m].s2 = state[4 * m + 3];
     }
 }
 
