@@ -134,9 +134,10 @@ void LoudnessMeter::prepare (double newSampleRate)
     ringFill = 0;
     blockCounter = 0;
 
-    momentaryHistogram.assign (numBins, 0u);
-    momentaryPowerSum.assign (numBins, 0.0);
-    shortTermHistogram.assign (numBins, 0u);
+    momentaryHistogram.resize (numBins);
+    momentaryPowerSum.resize (numBins);
+    shortTermHistogram.resize (numBins);
+    clearHistograms();
     binCentrePower.resize (numBins);
     for (int k = 0; k < numBins; ++k)
         binCentrePower[(size_t) k] = std::pow (10.0, (k * binWidth + absoluteGate + 0.005) / 10.0);
@@ -152,6 +153,20 @@ void LoudnessMeter::prepare (double newSampleRate)
     measuredSamples = 0;
 }
 
+void LoudnessMeter::clearHistograms()
+{
+    std::fill (momentaryHistogram.begin(), momentaryHistogram.end(), 0u);
+    std::fill (momentaryPowerSum.begin(), momentaryPowerSum.end(), 0.0);
+    std::fill (shortTermHistogram.begin(), shortTermHistogram.end(), 0u);
+    momentaryTotalCount = 0;
+    momentaryTotalPower = 0.0;
+    shortTermTotalCount = 0;
+    shortTermTotalPower = 0.0;
+    momentaryGroupCount.fill (0);
+    momentaryGroupPower.fill (0.0);
+    shortTermGroupCount.fill (0);
+}
+
 void LoudnessMeter::clearChannelState()
 {
     for (int c = 0; c < 2; ++c)
@@ -165,9 +180,7 @@ void LoudnessMeter::clearChannelState()
 
 void LoudnessMeter::applyPendingReset()
 {
-    std::fill (momentaryHistogram.begin(), momentaryHistogram.end(), 0u);
-    std::fill (momentaryPowerSum.begin(), momentaryPowerSum.end(), 0.0);
-    std::fill (shortTermHistogram.begin(), shortTermHistogram.end(), 0u);
+    clearHistograms();
     for (auto* readout : { &integratedLufs, &loudnessRange, &maxMomentaryLufs, &maxShortTermLufs, &maxTruePeakDbtp })
         store (*readout, minusInfinity);
     maxTruePeakLinear = 0.0;
@@ -324,6 +337,10 @@ void LoudnessMeter::addBlockToHistograms()
             const size_t k = binOf (L);
             momentaryHistogram[k] += 1;
             momentaryPowerSum[k] += m;
+            momentaryTotalCount += 1;
+            momentaryTotalPower += m;
+            momentaryGroupCount[k / binsPerGroup] += 1;
+            momentaryGroupPower[k / binsPerGroup] += m;
         }
     }
 
@@ -334,91 +351,119 @@ void LoudnessMeter::addBlockToHistograms()
         {
             const double L = loudnessOf (s);
             if (L >= absoluteGate) // the bound itself counts for the range
-                shortTermHistogram[binOf (L)] += 1;
+            {
+                const size_t k = binOf (L);
+                shortTermHistogram[k] += 1;
+                shortTermTotalCount += 1;
+                shortTermTotalPower += binCentrePower[k];
+                shortTermGroupCount[k / binsPerGroup] += 1;
+            }
         }
     }
+}
+
+// First bin k (numBins if none) for which above (k) holds; above must be
+// false up to some bin and true from there on.
+template <typename Above>
+static int firstBinWhere (Above above)
+{
+    int low = 0, high = LoudnessMeter::numBins;
+    while (low < high)
+    {
+        const int mid = low + (high - low) / 2;
+        if (above (mid))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
 }
 
 void LoudnessMeter::updateIntegratedAndRange()
 {
     // Integrated: relative gate 10 LU under the loudness of the absolute-gated
     // blocks, applied by each bin's lower edge. The power sums keep it exact.
-    uint64_t N = 0;
-    double P = 0.0;
-    for (int k = 0; k < numBins; ++k)
-    {
-        N += momentaryHistogram[(size_t) k];
-        P += momentaryPowerSum[(size_t) k];
-    }
+    const uint64_t N = momentaryTotalCount;
     if (N == 0)
     {
         store (integratedLufs, minusInfinity);
     }
     else
     {
-        const double gate = loudnessOf (P / (double) N) + integratedRelativeGate;
+        const double gate = loudnessOf (momentaryTotalPower / (double) N) + integratedRelativeGate;
+        const int first = firstBinWhere ([gate] (int k) { return k * binWidth + absoluteGate > gate; });
         uint64_t N2 = 0;
         double P2 = 0.0;
-        for (int k = 0; k < numBins; ++k)
+        const int firstWholeGroup = (first + binsPerGroup - 1) / binsPerGroup;
+        for (int k = first; k < std::min (numBins, firstWholeGroup * binsPerGroup); ++k)
         {
-            if (k * binWidth + absoluteGate > gate)
-            {
-                N2 += momentaryHistogram[(size_t) k];
-                P2 += momentaryPowerSum[(size_t) k];
-            }
+            N2 += momentaryHistogram[(size_t) k];
+            P2 += momentaryPowerSum[(size_t) k];
+        }
+        for (int g = firstWholeGroup; g < numGroups; ++g)
+        {
+            N2 += momentaryGroupCount[(size_t) g];
+            P2 += momentaryGroupPower[(size_t) g];
         }
         store (integratedLufs, N2 == 0 ? minusInfinity : (float) loudnessOf (P2 / (double) N2));
     }
 
     // Loudness range: 10th to 95th percentile of the short-term values above a
     // gate 20 LU under their mean power.
-    uint64_t M = 0;
-    double Q = 0.0;
-    for (int k = 0; k < numBins; ++k)
-    {
-        M += shortTermHistogram[(size_t) k];
-        Q += shortTermHistogram[(size_t) k] * binCentrePower[(size_t) k];
-    }
+    const uint64_t M = shortTermTotalCount;
     if (M == 0)
     {
         store (loudnessRange, minusInfinity);
         return;
     }
 
-    const double gate = 10.0 * std::log10 (Q / (double) M) + rangeRelativeGate;
+    const double gate = 10.0 * std::log10 (shortTermTotalPower / (double) M) + rangeRelativeGate;
     auto centreOf = [] (int k) { return k * binWidth + absoluteGate + 0.005; };
+    const int first = firstBinWhere ([&] (int k) { return centreOf (k) >= gate; });
+
+    // Counts from the first bin above the gate: bin by bin up to a group
+    // boundary, then group by group, then bin by bin inside the group that
+    // holds the wanted value.
+    const int firstWholeGroup = (first + binsPerGroup - 1) / binsPerGroup;
+    const int headEnd = std::min (numBins, firstWholeGroup * binsPerGroup);
     uint64_t o = 0;
-    for (int k = 0; k < numBins; ++k)
-        if (centreOf (k) >= gate)
-            o += shortTermHistogram[(size_t) k];
+    for (int k = first; k < headEnd; ++k)
+        o += shortTermHistogram[(size_t) k];
+    for (int g = firstWholeGroup; g < numGroups; ++g)
+        o += shortTermGroupCount[(size_t) g];
     if (o == 0)
     {
         store (loudnessRange, minusInfinity);
         return;
     }
 
+    // The bin that holds the value with `index` values below it (counting from first).
+    const auto binOfRank = [&] (uint64_t index) {
+        uint64_t total = 0;
+        for (int k = first; k < headEnd; ++k)
+        {
+            total += shortTermHistogram[(size_t) k];
+            if (total > index)
+                return k;
+        }
+        for (int g = firstWholeGroup; g < numGroups; ++g)
+        {
+            const uint64_t count = shortTermGroupCount[(size_t) g];
+            if (total + count > index)
+            {
+                for (int k = g * binsPerGroup;; ++k)
+                {
+                    total += shortTermHistogram[(size_t) k];
+                    if (total > index)
+                        return k;
+                }
+            }
+            total += count;
+        }
+        return numBins - 1; // not reached: index < o
+    };
+
     const auto lowIndex = (uint64_t) std::llround ((double) (o - 1) * 0.1);
     const auto highIndex = (uint64_t) std::llround ((double) (o - 1) * 0.95);
-    double low = 0.0;
-    double high = 0.0;
-    bool haveLow = false;
-    uint64_t total = 0;
-    for (int k = 0; k < numBins; ++k)
-    {
-        const uint32_t count = shortTermHistogram[(size_t) k];
-        if (count == 0 || centreOf (k) < gate)
-            continue;
-        total += count;
-        if (! haveLow && total > lowIndex)
-        {
-            low = centreOf (k);
-            haveLow = true;
-        }
-        if (total > highIndex)
-        {
-            high = centreOf (k);
-            break;
-        }
-    }
-    store (loudnessRange, (float) (high - low));
+    store (loudnessRange, (float) (centreOf (binOfRank (highIndex)) - centreOf (binOfRank (lowIndex))));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -472,4 +473,56 @@ TEST (LoudnessMeterSetup, NoUsableSampleRateStillGivesFiniteReadouts)
         for (const float readout : all (m.readouts()))
             EXPECT_FALSE (std::isnan (readout)) << sr;
     }
+}
+
+// Integrated loudness and range from the gating blocks' own loudness values
+// (read off the meter every 100 ms), gated and ranked literally, for a
+// programme whose blocks spread over some 40 LU: the histogram's sums must
+// find every block, wherever it lies.
+TEST (LoudnessMeterGates, IntegratedAndRangeMatchTheGatedBlockValues)
+{
+    const double sr = 48000.0;
+    Signal s;
+    for (double level : { -8.0, -23.0, -15.0, -31.0, -12.0, -44.0, -19.0, -27.0, -10.0, -36.0, -21.0, -5.0 })
+        s.appendTone (997.0, level, 1.55, sr);
+
+    LoudnessMeter m;
+    m.prepare (sr);
+    const size_t hop = 4800; // one gating step
+    std::vector<double> momentary, shortTerm;
+    for (size_t p = 0, step = 1; p + hop <= s.left.size(); p += hop, ++step)
+    {
+        feed (m, s, (int) hop, p, p + hop);
+        if (step >= 4 && m.readouts().momentaryLufs > -70.0f)
+            momentary.push_back (m.readouts().momentaryLufs);
+        if (step >= 30 && m.readouts().shortTermLufs >= -70.0f)
+            shortTerm.push_back (m.readouts().shortTermLufs);
+    }
+    ASSERT_GT (shortTerm.size(), 100u);
+
+    const auto power = [] (double lufs) { return std::pow (10.0, (lufs + 0.691) / 10.0); };
+    const auto loudness = [] (double p) { return 10.0 * std::log10 (p) - 0.691; };
+    const auto meanPowerAbove = [&] (const std::vector<double>& values, double gate) {
+        double sum = 0.0;
+        int count = 0;
+        for (double v : values)
+            if (v > gate)
+            {
+                sum += power (v);
+                ++count;
+            }
+        return sum / count;
+    };
+    const double integrated = loudness (meanPowerAbove (momentary, loudness (meanPowerAbove (momentary, -70.0)) - 10.0));
+    EXPECT_NEAR (m.readouts().integratedLufs, integrated, 0.01);
+
+    const double rangeGate = loudness (meanPowerAbove (shortTerm, -70.0)) - 20.0;
+    std::vector<double> ranked;
+    for (double v : shortTerm)
+        if (v >= rangeGate)
+            ranked.push_back (v);
+    std::sort (ranked.begin(), ranked.end());
+    const auto at = [&] (double q) { return ranked[(size_t) std::llround ((double) (ranked.size() - 1) * q)]; };
+    EXPECT_GT (at (0.95) - at (0.1), 8.0);
+    EXPECT_NEAR (m.readouts().loudnessRange, at (0.95) - at (0.1), 0.02);
 }
