@@ -42,6 +42,13 @@ struct DspKernels
     // (read, then left as after the n frames).
     void (*weightBand) (const double* inL, const double* inR, double* outL, double* outR, int n,
                         const double* coefficients, double* state);
+
+    // K-weighting of n frames by two sections { b0, b1, b2, a1, a2 } (pre,
+    // then rlb), state = { pre s1 left, right, pre s2 left, right, then the
+    // same for rlb }; returns energy plus the sum of the squares of both
+    // channels' weighted samples.
+    double (*kWeightedEnergy) (const float* inL, const float* inR, int n, const double* pre, const double* rlb,
+                               double* state, double energy);
 };
 
 // The kernels of one path; a path the CPU lacks must not be used.

@@ -7,7 +7,8 @@
 //   addToExponent (adds the integer in the low bits of k to p's exponent),
 //   splitExponent (x = m 2^e with m in [sqrt(1/2), sqrt(2)), e as a double);
 //   and L::P, a left and right sample together: pset1, pjoin, psplit, padd,
-//   pmul, pnmadd (c - a b, fused where the set has it), pneg.
+//   pmul, pmadd (a b + c) and pnmadd (c - a b), fused where the set has it,
+//   pneg, psum (left + right).
 // Only templates live here: each set instantiates them with its own L, so no
 // function compiled for one set can stand in for another's.
 // The scalar arithmetic is that of FastMath.h and WeightFilters.h, lane by lane.
@@ -372,10 +373,44 @@ void weightBand (const double* inL, const double* inR, double* outL, double* out
     }
 }
 
+// K-weighting, both channels in one register: two sections in transposed
+// direct form II, each written so that only one multiply-add and one add lie
+// between one sample's output and the next (s0 = (f1 x + s1) - f3 y).
+template <class L>
+double kWeightedEnergy (const float* inL, const float* inR, int n, const double* pre, const double* rlb,
+                        double* state, double energy) noexcept
+{
+    using P = typename L::P;
+    const P p0 = L::pset1 (pre[0]), p1 = L::pset1 (pre[1]), p2 = L::pset1 (pre[2]), p3 = L::pset1 (pre[3]),
+            p4 = L::pset1 (pre[4]);
+    const P r0 = L::pset1 (rlb[0]), r1 = L::pset1 (rlb[1]), r2 = L::pset1 (rlb[2]), r3 = L::pset1 (rlb[3]),
+            r4 = L::pset1 (rlb[4]);
+    P a0 = L::pjoin (state[0], state[1]), a1 = L::pjoin (state[2], state[3]);
+    P b0 = L::pjoin (state[4], state[5]), b1 = L::pjoin (state[6], state[7]);
+    P sum = L::pjoin (energy, 0.0);
+    for (int i = 0; i < n; ++i)
+    {
+        const P x = L::pjoin ((double) inL[i], (double) inR[i]);
+        const P u = L::pmadd (p0, x, a0);
+        a0 = L::pnmadd (p3, u, L::pmadd (p1, x, a1));
+        a1 = L::pnmadd (p4, u, L::pmul (p2, x));
+        const P v = L::pmadd (r0, u, b0);
+        b0 = L::pnmadd (r3, v, L::pmadd (r1, u, b1));
+        b1 = L::pnmadd (r4, v, L::pmul (r2, u));
+        sum = L::pmadd (v, v, sum);
+    }
+    L::psplit (a0, state[0], state[1]);
+    L::psplit (a1, state[2], state[3]);
+    L::psplit (b0, state[4], state[5]);
+    L::psplit (b1, state[6], state[7]);
+    return L::psum (sum);
+}
+
 template <class L>
 constexpr DspKernels kernelTable (DspPath path) noexcept
 {
     return { path,           &truePeakSpan<L>, &meterTruePeakSpan<L>, &weightHarmonics<L>,
-             &neededGain<L>, &scaledLog<L>,    &scaledExp<L>,          &weightBand<L> };
+             &neededGain<L>, &scaledLog<L>,    &scaledExp<L>,          &weightBand<L>,
+             &kWeightedEnergy<L> };
 }
 } // namespace dspkernels

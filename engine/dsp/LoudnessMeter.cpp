@@ -40,14 +40,6 @@ inline size_t binOf (double lufs)
         return (size_t) (LoudnessMeter::numBins - 1);
     return position > 0.0 ? (size_t) position : 0;
 }
-
-inline double biquadStep (const std::array<double, 5>& f, std::array<double, 2>& s, double x)
-{
-    const double y = f[0] * x + s[0];
-    s[0] = f[1] * x - f[3] * y + s[1];
-    s[1] = f[2] * x - f[4] * y;
-    return y;
-}
 } // namespace
 
 double meanOfLastBlocks (const std::vector<double>& ring, int ringPos, int count, int blockLength)
@@ -255,18 +247,13 @@ void LoudnessMeter::process (const float* const* channels, int numSamples)
         // K-weighting and the block's energy.
         const float* xl = channels[0] + start;
         const float* xr = channels[1] + start;
-        auto& stateL1 = preFilterState[0];
-        auto& stateL2 = rlbFilterState[0];
-        auto& stateR1 = preFilterState[1];
-        auto& stateR2 = rlbFilterState[1];
-        double energy = blockEnergy;
-        for (int i = 0; i < n; ++i)
-        {
-            const double vl = biquadStep (rlbFilter, stateL2, biquadStep (preFilter, stateL1, (double) xl[i]));
-            const double vr = biquadStep (rlbFilter, stateR2, biquadStep (preFilter, stateR1, (double) xr[i]));
-            energy += vl * vl + vr * vr;
-        }
-        blockEnergy = energy;
+        double state[8] = { preFilterState[0][0], preFilterState[1][0], preFilterState[0][1], preFilterState[1][1],
+                            rlbFilterState[0][0], rlbFilterState[1][0], rlbFilterState[0][1], rlbFilterState[1][1] };
+        blockEnergy = kernels->kWeightedEnergy (xl, xr, n, preFilter.data(), rlbFilter.data(), state, blockEnergy);
+        preFilterState[0] = { state[0], state[2] };
+        preFilterState[1] = { state[1], state[3] };
+        rlbFilterState[0] = { state[4], state[6] };
+        rlbFilterState[1] = { state[5], state[7] };
 
         blockSamples += n;
         measuredSamples += n;
