@@ -49,6 +49,10 @@ struct DspKernels
     // channels' weighted samples.
     double (*kWeightedEnergy) (const float* inL, const float* inR, int n, const double* pre, const double* rlb,
                                double* state, double energy);
+
+    // The limiter's instant attack and one-pole release in dB: from smoothed,
+    // s = min (s keep + target[i] release, target[i]) into smoothed[i]; returns the last s.
+    double (*releaseInDb) (const double* target, double* smoothed, int n, double start, double keep, double release);
 };
 
 // The kernels of one path; a path the CPU lacks must not be used.

@@ -8,7 +8,7 @@
 //   splitExponent (x = m 2^e with m in [sqrt(1/2), sqrt(2)), e as a double);
 //   and L::P, a left and right sample together: pset1, pjoin, psplit, padd,
 //   pmul, pmadd (a b + c) and pnmadd (c - a b), fused where the set has it,
-//   pneg, psum (left + right).
+//   pneg, psum (left + right), pmin (as minOf), pleft (the left sample).
 // Only templates live here: each set instantiates them with its own L, so no
 // function compiled for one set can stand in for another's.
 // The scalar arithmetic is that of FastMath.h and WeightFilters.h, lane by lane.
@@ -406,11 +406,28 @@ double kWeightedEnergy (const float* inL, const float* inR, int n, const double*
     return L::psum (sum);
 }
 
+// Only one multiply-add and one minimum lie between one sample and the next
+// (the left lane alone carries the value).
+template <class L>
+double releaseInDb (const double* target, double* smoothed, int n, double start, double keep, double release) noexcept
+{
+    using P = typename L::P;
+    const P k = L::pset1 (keep), r = L::pset1 (release);
+    P s = L::pset1 (start);
+    for (int i = 0; i < n; ++i)
+    {
+        const P t = L::pset1 (target[i]);
+        s = L::pmin (L::pmadd (s, k, L::pmul (t, r)), t);
+        smoothed[i] = L::pleft (s);
+    }
+    return L::pleft (s);
+}
+
 template <class L>
 constexpr DspKernels kernelTable (DspPath path) noexcept
 {
     return { path,           &truePeakSpan<L>, &meterTruePeakSpan<L>, &weightHarmonics<L>,
              &neededGain<L>, &scaledLog<L>,    &scaledExp<L>,          &weightBand<L>,
-             &kWeightedEnergy<L> };
+             &kWeightedEnergy<L>, &releaseInDb<L> };
 }
 } // namespace dspkernels

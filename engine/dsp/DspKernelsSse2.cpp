@@ -57,6 +57,8 @@ struct Lanes
     static P padd (P a, P b) noexcept { return _mm_add_pd (a, b); }
     static P pmul (P a, P b) noexcept { return _mm_mul_pd (a, b); }
     static P pmadd (P a, P b, P c) noexcept { return _mm_add_pd (_mm_mul_pd (a, b), c); }
+    static P pmin (P a, P b) noexcept { return _mm_min_pd (a, b); }
+    static double pleft (P a) noexcept { return _mm_cvtsd_f64 (a); }
     static double psum (P a) noexcept { return _mm_cvtsd_f64 (_mm_add_sd (a, _mm_unpackhi_pd (a, a))); }
     static P pnmadd (P a, P b, P c) noexcept { return _mm_sub_pd (c, _mm_mul_pd (a, b)); }
     static P pneg (P a) noexcept { return _mm_xor_pd (a, _mm_set1_pd (-0.0)); }
@@ -116,6 +118,8 @@ struct Lanes
     static P pmul (P a, P b) noexcept { return { a.l * b.l, a.r * b.r }; }
     static P pmadd (P a, P b, P c) noexcept { return { a.l * b.l + c.l, a.r * b.r + c.r }; }
     static double psum (P a) noexcept { return a.l + a.r; }
+    static P pmin (P a, P b) noexcept { return { a.l < b.l ? a.l : b.l, a.r < b.r ? a.r : b.r }; }
+    static double pleft (P a) noexcept { return a.l; }
     static P pnmadd (P a, P b, P c) noexcept { return { c.l - a.l * b.l, c.r - a.r * b.r }; }
     static P pneg (P a) noexcept { return { -a.l, -a.r }; }
 };

@@ -274,18 +274,30 @@ void LimiterChain::process (float* left, float* right, int numSamples,
         float* const L = left + start;
         float* const R = right + start;
 
-        // Input gain ramp.
-        for (int i = 0; i < n; ++i)
+        // Input gain, ramping while a ramp runs.
+        if (gainRampRemaining == 0)
         {
-            if (gainRampRemaining > 0)
+            const double g = currentGain;
+            for (int i = 0; i < n; ++i)
             {
-                currentGain = currentGain + gainStep;
-                gainRampRemaining = gainRampRemaining - 1;
-                if (gainRampRemaining == 0)
-                    currentGain = targetGain;
+                xl[i] = (double) L[i] * g;
+                xr[i] = (double) R[i] * g;
             }
-            xl[i] = (double) L[i] * currentGain;
-            xr[i] = (double) R[i] * currentGain;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                if (gainRampRemaining > 0)
+                {
+                    currentGain = currentGain + gainStep;
+                    gainRampRemaining = gainRampRemaining - 1;
+                    if (gainRampRemaining == 0)
+                        currentGain = targetGain;
+                }
+                xl[i] = (double) L[i] * currentGain;
+                xr[i] = (double) R[i] * currentGain;
+            }
         }
 
         // WEIGHT: the band always runs; the harmonics and their high-pass only with an amount.
@@ -349,14 +361,7 @@ void LimiterChain::process (float* left, float* right, int numSamples,
         // or below it not above it, so the attack is the smaller of the two.
         const double release = releaseCoefficient;
         const double keep = 1.0 - release;
-        double smoothed = smoothedGainDb;
-        for (int i = 0; i < n; ++i)
-        {
-            const double t = target[i];
-            smoothed = fastmath::minOf (smoothed * keep + t * release, t);
-            gain[i] = smoothed;
-        }
-        smoothedGainDb = smoothed;
+        smoothedGainDb = kernels->releaseInDb (target, gain, n, smoothedGainDb, keep, release);
 
         kernels->scaledExp (gain, n, logPerDb); // 1.0 exactly at 0 dB
 
