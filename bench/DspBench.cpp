@@ -3,6 +3,7 @@
 // "rt_factor" is how many seconds of 48 kHz audio one core processes per
 // second, i.e. how many times faster than real time the loop runs.
 
+#include "DspKernels.h"
 #include "LimiterChain.h"
 #include "LoudnessMeter.h"
 
@@ -45,8 +46,21 @@ void reportFrames (benchmark::State& state, int64_t frames)
     state.counters["rt_factor"] = benchmark::Counter ((double) frames / sampleRate, benchmark::Counter::kIsRate);
 }
 
-void limiterAtWeight (benchmark::State& state)
+// Makes what is prepared in its lifetime use one path (the widest when none is given).
+struct PathForBench
 {
+    explicit PathForBench (benchmark::State& state, bool sse2)
+    {
+        if (sse2)
+            forceDspPath (DspPath::sse2);
+        state.SetLabel (selectedDspPath() == DspPath::avx2Fma ? "AVX2+FMA" : "SSE2");
+    }
+    ~PathForBench() { clearDspPathForcing(); }
+};
+
+void limiterOnPath (benchmark::State& state, bool sse2)
+{
+    PathForBench path (state, sse2);
     std::vector<float> srcL, srcR;
     makeSignal (srcL, srcR);
     LimiterChain chain;
@@ -75,8 +89,19 @@ void limiterAtWeight (benchmark::State& state)
     reportFrames (state, frames);
 }
 
-void meter (benchmark::State& state)
+void limiterAtWeight (benchmark::State& state)
 {
+    limiterOnPath (state, false);
+}
+
+void limiterAtWeightSse2 (benchmark::State& state)
+{
+    limiterOnPath (state, true);
+}
+
+void meterOnPath (benchmark::State& state, bool sse2)
+{
+    PathForBench path (state, sse2);
     std::vector<float> l, r;
     makeSignal (l, r);
     LoudnessMeter m;
@@ -93,7 +118,20 @@ void meter (benchmark::State& state)
     benchmark::DoNotOptimize (m.readouts().integratedLufs);
     reportFrames (state, frames);
 }
+
+void meter (benchmark::State& state)
+{
+    meterOnPath (state, false);
+}
+
+void meterSse2 (benchmark::State& state)
+{
+    meterOnPath (state, true);
+}
 } // namespace
 
 BENCHMARK (limiterAtWeight)->Name ("LimiterChain_process/weight")->Arg (0)->Arg (50)->MinTime (1.0);
 BENCHMARK (meter)->Name ("LoudnessMeter_process")->MinTime (1.0);
+// The same on the SSE2 kernels, the path of CPUs without AVX2.
+BENCHMARK (limiterAtWeightSse2)->Name ("LimiterChain_process_sse2/weight")->Arg (0)->Arg (50)->MinTime (1.0);
+BENCHMARK (meterSse2)->Name ("LoudnessMeter_process_sse2")->MinTime (1.0);

@@ -17,14 +17,18 @@ constexpr double ceilingMarginDb = 0.3;
 constexpr double gainFloor = 1e-12;
 } // namespace
 
-LimiterChain::LimiterChain()
+LimiterChain::LimiterChain() : kernels (&dspKernels (selectedDspPath()))
 {
+    truePeak.useKernels (*kernels);
     truePeak.design();
 }
 
 void LimiterChain::prepare (double newSampleRate)
 {
     // A host that gives no usable rate gets a chain without look-ahead.
+    kernels = &dspKernels (selectedDspPath());
+    truePeak.useKernels (*kernels);
+
     sampleRate = (newSampleRate > 0.0 && std::isfinite (newSampleRate)) ? newSampleRate : 0.0;
     lookahead = (int32_t) std::lround (sampleRate * lookaheadSeconds);
 
@@ -147,8 +151,7 @@ double LimiterChain::processWeight (int channel, double x, double amount)
 }
 
 // The band-pass sections have b1 = 0 and b2 = -b0, so one product b0 u serves
-// both and b1 u drops out: the same arithmetic as Biquad::process, with the
-// states held in registers across the chunk.
+// both and b1 u drops out: the arithmetic of Biquad::process, in the kernels.
 void LimiterChain::runWeightBand (const double* inL, const double* inR, double* outL, double* outR, int n)
 {
     auto& bandL = weightBandPass[0];
@@ -175,40 +178,25 @@ void LimiterChain::runWeightBand (const double* inL, const double* inR, double* 
         return;
     }
 
-    double b0[4], a1[4], a2[4], l1[4], l2[4], r1[4], r2[4];
+    double coefficients[12], state[16];
     for (int m = 0; m < 4; ++m)
     {
         const Biquad& q = bandL[(size_t) m];
-        b0[m] = q.b0;
-        a1[m] = q.a1;
-        a2[m] = q.a2;
-        l1[m] = q.s1;
-        l2[m] = q.s2;
-        r1[m] = bandR[(size_t) m].s1;
-        r2[m] = bandR[(size_t) m].s2;
+        coefficients[m] = q.b0;
+        coefficients[4 + m] = q.a1;
+        coefficients[8 + m] = q.a2;
+        state[4 * m] = q.s1;
+        state[4 * m + 1] = bandR[(size_t) m].s1;
+        state[4 * m + 2] = q.s2;
+        state[4 * m + 3] = bandR[(size_t) m].s2;
     }
-    for (int i = 0; i < n; ++i)
-    {
-        double yl = inL[i], yr = inR[i];
-        for (int m = 0; m < 4; ++m)
-        {
-            const double gl = b0[m] * yl, gr = b0[m] * yr;
-            yl = gl + l1[m];
-            yr = gr + r1[m];
-            l1[m] = l2[m] - a1[m] * yl;
-            r1[m] = r2[m] - a1[m] * yr;
-            l2[m] = -gl - a2[m] * yl;
-            r2[m] = -gr - a2[m] * yr;
-        }
-        outL[i] = yl;
-        outR[i] = yr;
-    }
+    kernels->weightBand (inL, inR, outL, outR, n, coefficients, state);
     for (int m = 0; m < 4; ++m)
     {
-        bandL[(size_t) m].s1 = l1[m];
-        bandL[(size_t) m].s2 = l2[m];
-        bandR[(size_t) m].s1 = r1[m];
-        bandR[(size_t) m].s2 = r2[m];
+        bandL[(size_t) m].s1 = state[4 * m];
+        bandR[(size_t) m].s1 = state[4 * m + 1];
+        bandL[(size_t) m].s2 = state[4 * m + 2];
+        bandR[(size_t) m].s2 = state[4 * m + 3];
     }
 }
 
@@ -286,18 +274,30 @@ void LimiterChain::process (float* left, float* right, int numSamples,
         float* const L = left + start;
         float* const R = right + start;
 
-        // Input gain ramp.
-        for (int i = 0; i < n; ++i)
+        // Input gain, ramping while a ramp runs.
+        if (gainRampRemaining == 0)
         {
-            if (gainRampRemaining > 0)
+            const double g = currentGain;
+            for (int i = 0; i < n; ++i)
             {
-                currentGain = currentGain + gainStep;
-                gainRampRemaining = gainRampRemaining - 1;
-                if (gainRampRemaining == 0)
-                    currentGain = targetGain;
+                xl[i] = (double) L[i] * g;
+                xr[i] = (double) R[i] * g;
             }
-            xl[i] = (double) L[i] * currentGain;
-            xr[i] = (double) R[i] * currentGain;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                if (gainRampRemaining > 0)
+                {
+                    currentGain = currentGain + gainStep;
+                    gainRampRemaining = gainRampRemaining - 1;
+                    if (gainRampRemaining == 0)
+                        currentGain = targetGain;
+                }
+                xl[i] = (double) L[i] * currentGain;
+                xr[i] = (double) R[i] * currentGain;
+            }
         }
 
         // WEIGHT: the band always runs; the harmonics and their high-pass only with an amount.
@@ -305,11 +305,8 @@ void LimiterChain::process (float* left, float* right, int numSamples,
         const double amount = weightAmount;
         if (amount > 0.0)
         {
-            for (int i = 0; i < n; ++i)
-            {
-                bl[i] = weightHarmonics (bl[i], amount);
-                br[i] = weightHarmonics (br[i], amount);
-            }
+            kernels->weightHarmonics (bl, n, amount);
+            kernels->weightHarmonics (br, n, amount);
             runWeightHighPass (xl, xr, bl, br, wl, wr, n);
         }
         else
@@ -323,38 +320,40 @@ void LimiterChain::process (float* left, float* right, int numSamples,
         // Gain computer: the gain each peak needs, its smallest value over the
         // look-ahead, the moving average of that (a ramp down into each peak),
         // the hold, and the release in dB.
-        const double limit = ceilingGain;
-        for (int i = 0; i < n; ++i)
-        {
-            const double need = limit / std::max (gainFloor, level[i]);
-            level[i] = need < 1.0 ? need : 1.0;
-        }
+        kernels->neededGain (level, n, ceilingGain, gainFloor);
 
         lookaheadMinimum.pushBlock (level, ahead, n);
 
+        // The running sum lives in a local: kept in the object, it would go
+        // through memory on every sample, as the ring's stores might alias it.
         const double perSlot = 1.0 / ringLength;
+        double* const ring = averageRing.data();
+        double sum = averageSum;
+        int32_t slot = averageIndex;
+        int32_t count = averageCount;
         for (int i = 0; i < n; ++i)
         {
             const double a = ahead[i];
-            averageSum = (a - averageRing[(size_t) averageIndex]) + averageSum;
-            averageRing[(size_t) averageIndex] = a;
-            averageIndex = (averageIndex + 1 == ringLength) ? 0 : averageIndex + 1;
-            if (++averageCount == averageRebuildInterval)
+            sum = (a - ring[slot]) + sum;
+            ring[slot] = a;
+            slot = (slot + 1 == ringLength) ? 0 : slot + 1;
+            if (++count == averageRebuildInterval)
             {
                 // Rebuilding from the ring stops rounding drift of the running sum.
-                averageCount = 0;
-                double sum = 0.0;
-                for (double v : averageRing)
-                    sum += v;
-                averageSum = sum;
+                count = 0;
+                sum = 0.0;
+                for (int32_t k = 0; k < ringLength; ++k)
+                    sum += ring[k];
             }
-            level[i] = averageSum * perSlot;
+            level[i] = sum * perSlot;
         }
+        averageSum = sum;
+        averageIndex = slot;
+        averageCount = count;
 
         holdMinimum.pushBlock (level, target, n);
 
-        for (int i = 0; i < n; ++i)
-            target[i] = dbPerLog * fastmath::log (std::max (gainFloor, target[i])); // 0 dB exactly at 1.0
+        kernels->scaledLog (target, n, gainFloor, dbPerLog); // 0 dB exactly at 1.0
 
         // Instant attack, one-pole release: s + (t - s) c, written as s (1 - c) + t c
         // so that only one multiply and one add lie on the path from one sample to
@@ -362,39 +361,35 @@ void LimiterChain::process (float* left, float* right, int numSamples,
         // or below it not above it, so the attack is the smaller of the two.
         const double release = releaseCoefficient;
         const double keep = 1.0 - release;
-        double smoothed = smoothedGainDb;
-        for (int i = 0; i < n; ++i)
-        {
-            const double t = target[i];
-            smoothed = fastmath::minOf (smoothed * keep + t * release, t);
-            gain[i] = smoothed;
-        }
-        smoothedGainDb = smoothed;
+        smoothedGainDb = kernels->releaseInDb (target, gain, n, smoothedGainDb, keep, release);
 
-        for (int i = 0; i < n; ++i)
-            gain[i] = fastmath::exp (gain[i] * logPerDb); // 1.0 exactly at 0 dB
+        kernels->scaledExp (gain, n, logPerDb); // 1.0 exactly at 0 dB
 
         // Delay lines: each sample leaves getLatencySamples() samples after it came in,
         // in line with the gain computed for it.
+        double* const pdL = processedDelay[0].data();
+        double* const pdR = processedDelay[1].data();
+        double* const idL = inputDelay[0].data();
+        double* const idR = inputDelay[1].data();
         int32_t w = delayWriteIndex;
         for (int i = 0; i < n; ++i)
         {
-            processedDelay[0][(size_t) w] = wl[i];
-            processedDelay[1][(size_t) w] = wr[i];
-            inputDelay[0][(size_t) w] = xl[i];
-            inputDelay[1][(size_t) w] = xr[i];
+            pdL[w] = wl[i];
+            pdR[w] = wr[i];
+            idL[w] = xl[i];
+            idR[w] = xr[i];
             const int32_t r = (w + 1 == delayLength) ? 0 : w + 1; // written getLatencySamples() samples ago
             w = r;
 
             const double u = gain[i];
-            const double outL = u * processedDelay[0][(size_t) r];
-            const double outR = u * processedDelay[1][(size_t) r];
+            const double outL = u * pdL[r];
+            const double outR = u * pdR[r];
             L[i] = (float) outL;
             R[i] = (float) outR;
             if (writeDelta)
             {
-                deltaLeft[start + i] = (float) (inputDelay[0][(size_t) r] - outL);
-                deltaRight[start + i] = (float) (inputDelay[1][(size_t) r] - outR);
+                deltaLeft[start + i] = (float) (idL[r] - outL);
+                deltaRight[start + i] = (float) (idR[r] - outR);
             }
             if (gainOut != nullptr)
                 gainOut[start + i] = (float) u;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "DspKernels.h"
 #include "SlidingMinimum.h"
 #include "TruePeakDetector.h"
 
@@ -24,7 +25,7 @@ public:
     LimiterChain();
 
     // Sets up everything that depends on the sample rate, then reset().
-    // Keeps the parameter values.
+    // Keeps the parameter values. Picks the kernels (selectedDspPath()).
     void prepare (double newSampleRate);
 
     // Real units, as the parameters have them: gain in dB, ceiling in dBTP,
@@ -43,6 +44,9 @@ public:
 
     // The look-ahead in samples, lround(sample rate x 0.0015), as last prepared.
     int getLookahead() const noexcept { return lookahead; }
+
+    // The instruction set the chain runs on, as last prepared.
+    DspPath getDspPath() const noexcept { return kernels->path; }
 
     // How late the audio leaves the chain: the look-ahead plus the centre
     // delay of the true-peak interpolator.
@@ -70,6 +74,7 @@ private:
     void runWeightHighPass (const double* inL, const double* inR, const double* hL, const double* hR,
                             double* outL, double* outR, int n);
 
+    const DspKernels* kernels;
     double sampleRate = 44100.0;
     int32_t lookahead = 66;
     double targetGain = 1.0;

@@ -6,11 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#if ! defined(MARVESTA_DSP_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
-#include <emmintrin.h>
-#define MARVESTA_METER_SSE2 1
-#endif
-
 static_assert (std::atomic<float>::is_always_lock_free, "the readouts are read without locks");
 
 namespace
@@ -21,18 +16,6 @@ constexpr double absoluteGate = -70.0;
 constexpr double integratedRelativeGate = -10.0;
 constexpr double rangeRelativeGate = -20.0;
 constexpr double binWidth = 0.01;
-
-// ITU-R BS.1770 Annex 2: four-phase interpolation filter, 12 taps per phase.
-constexpr double truePeakCoefficients[4][12] = {
-    { 0.0017089843750, 0.0109863281250, -0.0196533203125, 0.0332031250000, -0.0594482421875, 0.1373291015625,
-      0.9721679687500, -0.1022949218750, 0.0476074218750, -0.0266113281250, 0.0148925781250, -0.0083007812500 },
-    { -0.0291748046875, 0.0292968750000, -0.0517578125000, 0.0891113281250, -0.1665039062500, 0.4650878906250,
-      0.7797851562500, -0.2003173828125, 0.1015625000000, -0.0582275390625, 0.0330810546875, -0.0189208984375 },
-    { -0.0189208984375, 0.0330810546875, -0.0582275390625, 0.1015625000000, -0.2003173828125, 0.7797851562500,
-      0.4650878906250, -0.1665039062500, 0.0891113281250, -0.0517578125000, 0.0292968750000, -0.0291748046875 },
-    { -0.0083007812500, 0.0148925781250, -0.0266113281250, 0.0476074218750, -0.1022949218750, 0.9721679687500,
-      0.1373291015625, -0.0594482421875, 0.0332031250000, -0.0196533203125, 0.0109863281250, 0.0017089843750 },
-};
 
 inline void store (std::atomic<float>& readout, float value) noexcept
 {
@@ -56,14 +39,6 @@ inline size_t binOf (double lufs)
     if (! (position < (double) (LoudnessMeter::numBins - 1)))
         return (size_t) (LoudnessMeter::numBins - 1);
     return position > 0.0 ? (size_t) position : 0;
-}
-
-inline double biquadStep (const std::array<double, 5>& f, std::array<double, 2>& s, double x)
-{
-    const double y = f[0] * x + s[0];
-    s[0] = f[1] * x - f[3] * y + s[1];
-    s[1] = f[2] * x - f[4] * y;
-    return y;
 }
 } // namespace
 
@@ -102,6 +77,7 @@ LoudnessMeter::Readouts LoudnessMeter::readouts() const noexcept
 
 void LoudnessMeter::prepare (double newSampleRate)
 {
+    kernels = &dspKernels (selectedDspPath());
     numChannels = 2;
     sampleRate = (newSampleRate > 0.0 && std::isfinite (newSampleRate)) ? newSampleRate : 0.0;
 
@@ -150,9 +126,10 @@ void LoudnessMeter::prepare (double newSampleRate)
     ringFill = 0;
     blockCounter = 0;
 
-    momentaryHistogram.assign (numBins, 0u);
-    momentaryPowerSum.assign (numBins, 0.0);
-    shortTermHistogram.assign (numBins, 0u);
+    momentaryHistogram.resize (numBins);
+    momentaryPowerSum.resize (numBins);
+    shortTermHistogram.resize (numBins);
+    clearHistograms();
     binCentrePower.resize (numBins);
     for (int k = 0; k < numBins; ++k)
         binCentrePower[(size_t) k] = std::pow (10.0, (k * binWidth + absoluteGate + 0.005) / 10.0);
@@ -168,6 +145,20 @@ void LoudnessMeter::prepare (double newSampleRate)
     measuredSamples = 0;
 }
 
+void LoudnessMeter::clearHistograms()
+{
+    std::fill (momentaryHistogram.begin(), momentaryHistogram.end(), 0u);
+    std::fill (momentaryPowerSum.begin(), momentaryPowerSum.end(), 0.0);
+    std::fill (shortTermHistogram.begin(), shortTermHistogram.end(), 0u);
+    momentaryTotalCount = 0;
+    momentaryTotalPower = 0.0;
+    shortTermTotalCount = 0;
+    shortTermTotalPower = 0.0;
+    momentaryGroupCount.fill (0);
+    momentaryGroupPower.fill (0.0);
+    shortTermGroupCount.fill (0);
+}
+
 void LoudnessMeter::clearChannelState()
 {
     for (int c = 0; c < 2; ++c)
@@ -181,9 +172,7 @@ void LoudnessMeter::clearChannelState()
 
 void LoudnessMeter::applyPendingReset()
 {
-    std::fill (momentaryHistogram.begin(), momentaryHistogram.end(), 0u);
-    std::fill (momentaryPowerSum.begin(), momentaryPowerSum.end(), 0.0);
-    std::fill (shortTermHistogram.begin(), shortTermHistogram.end(), 0u);
+    clearHistograms();
     for (auto* readout : { &integratedLufs, &loudnessRange, &maxMomentaryLufs, &maxShortTermLufs, &maxTruePeakDbtp })
         store (*readout, minusInfinity);
     maxTruePeakLinear = 0.0;
@@ -201,92 +190,6 @@ void LoudnessMeter::applyPendingReset()
         preFilterState[(size_t) c] = { 0.0, 0.0 };
         rlbFilterState[(size_t) c] = { 0.0, 0.0 };
     }
-}
-
-// Largest interpolated magnitude over n new samples of one channel, whose 11
-// predecessors are history[0 .. 10] (oldest first) and which follow at
-// history[11 ..]. Phase 3 is phase 0 reversed and phase 2 is phase 1 reversed,
-// so with a and b the half sum and half difference of a mirrored pair of
-// phases, the larger of their two magnitudes is |a| + |b|: twelve products per
-// pair of phases instead of twenty-four.
-static double truePeakOfSpan (const double* history, int n)
-{
-    double halfSum[2][6], halfDiff[2][6];
-    for (int pair = 0; pair < 2; ++pair)
-        for (int k = 0; k < 6; ++k)
-        {
-            const double c = truePeakCoefficients[pair][k], mirrored = truePeakCoefficients[pair][11 - k];
-            halfSum[pair][k] = 0.5 * (c + mirrored);
-            halfDiff[pair][k] = 0.5 * (c - mirrored);
-        }
-
-    // Frame i of the span sees history[i + 11 - k] as the sample k back.
-    double peak = 0.0;
-    int i = 0;
-#if defined(MARVESTA_METER_SSE2)
-    {
-        __m128d hs[2][6], hd[2][6];
-        for (int pair = 0; pair < 2; ++pair)
-            for (int k = 0; k < 6; ++k)
-            {
-                hs[pair][k] = _mm_set1_pd (halfSum[pair][k]);
-                hd[pair][k] = _mm_set1_pd (halfDiff[pair][k]);
-            }
-        const __m128d magnitudeMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
-        __m128d peaks = _mm_setzero_pd();
-        for (; i + 4 <= n; i += 4) // four frames, two to a register
-        {
-            __m128d a0a = _mm_setzero_pd(), b0a = a0a, a1a = a0a, b1a = a0a;
-            __m128d a0b = a0a, b0b = a0a, a1b = a0a, b1b = a0a;
-            const double* w = history + i;
-            for (int k = 0; k < 6; ++k)
-            {
-                const __m128d na = _mm_loadu_pd (w + 11 - k), nb = _mm_loadu_pd (w + 13 - k);
-                const __m128d oa = _mm_loadu_pd (w + k), ob = _mm_loadu_pd (w + k + 2);
-                const __m128d sa = _mm_add_pd (na, oa), sb = _mm_add_pd (nb, ob);
-                const __m128d da = _mm_sub_pd (na, oa), db = _mm_sub_pd (nb, ob);
-                a0a = _mm_add_pd (a0a, _mm_mul_pd (sa, hs[0][k]));
-                a0b = _mm_add_pd (a0b, _mm_mul_pd (sb, hs[0][k]));
-                b0a = _mm_add_pd (b0a, _mm_mul_pd (da, hd[0][k]));
-                b0b = _mm_add_pd (b0b, _mm_mul_pd (db, hd[0][k]));
-                a1a = _mm_add_pd (a1a, _mm_mul_pd (sa, hs[1][k]));
-                a1b = _mm_add_pd (a1b, _mm_mul_pd (sb, hs[1][k]));
-                b1a = _mm_add_pd (b1a, _mm_mul_pd (da, hd[1][k]));
-                b1b = _mm_add_pd (b1b, _mm_mul_pd (db, hd[1][k]));
-            }
-            const auto both = [&] (__m128d a, __m128d b) {
-                return _mm_add_pd (_mm_and_pd (a, magnitudeMask), _mm_and_pd (b, magnitudeMask));
-            };
-            // max keeps its second operand when the first is NaN
-            peaks = _mm_max_pd (both (a0a, b0a), peaks);
-            peaks = _mm_max_pd (both (a1a, b1a), peaks);
-            peaks = _mm_max_pd (both (a0b, b0b), peaks);
-            peaks = _mm_max_pd (both (a1b, b1b), peaks);
-        }
-        double lanes[2];
-        _mm_storeu_pd (lanes, peaks);
-        peak = lanes[1] > lanes[0] ? lanes[1] : lanes[0];
-    }
-#endif
-    for (; i < n; ++i)
-    {
-        const double* w = history + i;
-        double a0 = 0.0, b0 = 0.0, a1 = 0.0, b1 = 0.0;
-        for (int k = 0; k < 6; ++k)
-        {
-            const double newer = w[11 - k], older = w[k];
-            const double sum = newer + older, diff = newer - older;
-            a0 += sum * halfSum[0][k];
-            b0 += diff * halfDiff[0][k];
-            a1 += sum * halfSum[1][k];
-            b1 += diff * halfDiff[1][k];
-        }
-        const double p0 = std::fabs (a0) + std::fabs (b0);
-        const double p1 = std::fabs (a1) + std::fabs (b1);
-        const double p = p1 > p0 ? p1 : p0;
-        peak = p > peak ? p : peak;
-    }
-    return peak;
 }
 
 void LoudnessMeter::process (const float* const* channels, int numSamples)
@@ -322,7 +225,7 @@ void LoudnessMeter::process (const float* const* channels, int numSamples)
             for (int i = 0; i < n; ++i)
                 buf[older + i] = (double) x[i];
 
-            const double p = truePeakOfSpan (buf, n);
+            const double p = kernels->meterTruePeakSpan (buf, n);
             spanPeak = p > spanPeak ? p : spanPeak;
 
             // The ring as it stands after the span: the newest 12 samples.
@@ -344,18 +247,13 @@ void LoudnessMeter::process (const float* const* channels, int numSamples)
         // K-weighting and the block's energy.
         const float* xl = channels[0] + start;
         const float* xr = channels[1] + start;
-        auto& stateL1 = preFilterState[0];
-        auto& stateL2 = rlbFilterState[0];
-        auto& stateR1 = preFilterState[1];
-        auto& stateR2 = rlbFilterState[1];
-        double energy = blockEnergy;
-        for (int i = 0; i < n; ++i)
-        {
-            const double vl = biquadStep (rlbFilter, stateL2, biquadStep (preFilter, stateL1, (double) xl[i]));
-            const double vr = biquadStep (rlbFilter, stateR2, biquadStep (preFilter, stateR1, (double) xr[i]));
-            energy += vl * vl + vr * vr;
-        }
-        blockEnergy = energy;
+        double state[8] = { preFilterState[0][0], preFilterState[1][0], preFilterState[0][1], preFilterState[1][1],
+                            rlbFilterState[0][0], rlbFilterState[1][0], rlbFilterState[0][1], rlbFilterState[1][1] };
+        blockEnergy = kernels->kWeightedEnergy (xl, xr, n, preFilter.data(), rlbFilter.data(), state, blockEnergy);
+        preFilterState[0] = { state[0], state[2] };
+        preFilterState[1] = { state[1], state[3] };
+        rlbFilterState[0] = { state[4], state[6] };
+        rlbFilterState[1] = { state[5], state[7] };
 
         blockSamples += n;
         measuredSamples += n;
@@ -426,6 +324,10 @@ void LoudnessMeter::addBlockToHistograms()
             const size_t k = binOf (L);
             momentaryHistogram[k] += 1;
             momentaryPowerSum[k] += m;
+            momentaryTotalCount += 1;
+            momentaryTotalPower += m;
+            momentaryGroupCount[k / binsPerGroup] += 1;
+            momentaryGroupPower[k / binsPerGroup] += m;
         }
     }
 
@@ -436,91 +338,119 @@ void LoudnessMeter::addBlockToHistograms()
         {
             const double L = loudnessOf (s);
             if (L >= absoluteGate) // the bound itself counts for the range
-                shortTermHistogram[binOf (L)] += 1;
+            {
+                const size_t k = binOf (L);
+                shortTermHistogram[k] += 1;
+                shortTermTotalCount += 1;
+                shortTermTotalPower += binCentrePower[k];
+                shortTermGroupCount[k / binsPerGroup] += 1;
+            }
         }
     }
+}
+
+// First bin k (numBins if none) for which above (k) holds; above must be
+// false up to some bin and true from there on.
+template <typename Above>
+static int firstBinWhere (Above above)
+{
+    int low = 0, high = LoudnessMeter::numBins;
+    while (low < high)
+    {
+        const int mid = low + (high - low) / 2;
+        if (above (mid))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
 }
 
 void LoudnessMeter::updateIntegratedAndRange()
 {
     // Integrated: relative gate 10 LU under the loudness of the absolute-gated
     // blocks, applied by each bin's lower edge. The power sums keep it exact.
-    uint64_t N = 0;
-    double P = 0.0;
-    for (int k = 0; k < numBins; ++k)
-    {
-        N += momentaryHistogram[(size_t) k];
-        P += momentaryPowerSum[(size_t) k];
-    }
+    const uint64_t N = momentaryTotalCount;
     if (N == 0)
     {
         store (integratedLufs, minusInfinity);
     }
     else
     {
-        const double gate = loudnessOf (P / (double) N) + integratedRelativeGate;
+        const double gate = loudnessOf (momentaryTotalPower / (double) N) + integratedRelativeGate;
+        const int first = firstBinWhere ([gate] (int k) { return k * binWidth + absoluteGate > gate; });
         uint64_t N2 = 0;
         double P2 = 0.0;
-        for (int k = 0; k < numBins; ++k)
+        const int firstWholeGroup = (first + binsPerGroup - 1) / binsPerGroup;
+        for (int k = first; k < std::min (numBins, firstWholeGroup * binsPerGroup); ++k)
         {
-            if (k * binWidth + absoluteGate > gate)
-            {
-                N2 += momentaryHistogram[(size_t) k];
-                P2 += momentaryPowerSum[(size_t) k];
-            }
+            N2 += momentaryHistogram[(size_t) k];
+            P2 += momentaryPowerSum[(size_t) k];
+        }
+        for (int g = firstWholeGroup; g < numGroups; ++g)
+        {
+            N2 += momentaryGroupCount[(size_t) g];
+            P2 += momentaryGroupPower[(size_t) g];
         }
         store (integratedLufs, N2 == 0 ? minusInfinity : (float) loudnessOf (P2 / (double) N2));
     }
 
     // Loudness range: 10th to 95th percentile of the short-term values above a
     // gate 20 LU under their mean power.
-    uint64_t M = 0;
-    double Q = 0.0;
-    for (int k = 0; k < numBins; ++k)
-    {
-        M += shortTermHistogram[(size_t) k];
-        Q += shortTermHistogram[(size_t) k] * binCentrePower[(size_t) k];
-    }
+    const uint64_t M = shortTermTotalCount;
     if (M == 0)
     {
         store (loudnessRange, minusInfinity);
         return;
     }
 
-    const double gate = 10.0 * std::log10 (Q / (double) M) + rangeRelativeGate;
+    const double gate = 10.0 * std::log10 (shortTermTotalPower / (double) M) + rangeRelativeGate;
     auto centreOf = [] (int k) { return k * binWidth + absoluteGate + 0.005; };
+    const int first = firstBinWhere ([&] (int k) { return centreOf (k) >= gate; });
+
+    // Counts from the first bin above the gate: bin by bin up to a group
+    // boundary, then group by group, then bin by bin inside the group that
+    // holds the wanted value.
+    const int firstWholeGroup = (first + binsPerGroup - 1) / binsPerGroup;
+    const int headEnd = std::min (numBins, firstWholeGroup * binsPerGroup);
     uint64_t o = 0;
-    for (int k = 0; k < numBins; ++k)
-        if (centreOf (k) >= gate)
-            o += shortTermHistogram[(size_t) k];
+    for (int k = first; k < headEnd; ++k)
+        o += shortTermHistogram[(size_t) k];
+    for (int g = firstWholeGroup; g < numGroups; ++g)
+        o += shortTermGroupCount[(size_t) g];
     if (o == 0)
     {
         store (loudnessRange, minusInfinity);
         return;
     }
 
+    // The bin that holds the value with `index` values below it (counting from first).
+    const auto binOfRank = [&] (uint64_t index) {
+        uint64_t total = 0;
+        for (int k = first; k < headEnd; ++k)
+        {
+            total += shortTermHistogram[(size_t) k];
+            if (total > index)
+                return k;
+        }
+        for (int g = firstWholeGroup; g < numGroups; ++g)
+        {
+            const uint64_t count = shortTermGroupCount[(size_t) g];
+            if (total + count > index)
+            {
+                for (int k = g * binsPerGroup;; ++k)
+                {
+                    total += shortTermHistogram[(size_t) k];
+                    if (total > index)
+                        return k;
+                }
+            }
+            total += count;
+        }
+        return numBins - 1; // not reached: index < o
+    };
+
     const auto lowIndex = (uint64_t) std::llround ((double) (o - 1) * 0.1);
     const auto highIndex = (uint64_t) std::llround ((double) (o - 1) * 0.95);
-    double low = 0.0;
-    double high = 0.0;
-    bool haveLow = false;
-    uint64_t total = 0;
-    for (int k = 0; k < numBins; ++k)
-    {
-        const uint32_t count = shortTermHistogram[(size_t) k];
-        if (count == 0 || centreOf (k) < gate)
-            continue;
-        total += count;
-        if (! haveLow && total > lowIndex)
-        {
-            low = centreOf (k);
-            haveLow = true;
-        }
-        if (total > highIndex)
-        {
-            high = centreOf (k);
-            break;
-        }
-    }
-    store (loudnessRange, (float) (high - low));
+    store (loudnessRange, (float) (centreOf (binOfRank (highIndex)) - centreOf (binOfRank (lowIndex))));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include "DspKernels.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +45,8 @@ public:
 
     LoudnessMeter();
 
-    // Sets up everything that depends on the sample rate and restarts every readout.
+    // Sets up everything that depends on the sample rate and restarts every
+    // readout. Picks the kernels (selectedDspPath()).
     void prepare (double newSampleRate);
 
     // Measures numSamples frames of channels[0] (left) and channels[1] (right).
@@ -69,7 +72,9 @@ private:
     void addBlockToHistograms();
     void updateIntegratedAndRange();
     void clearChannelState();
+    void clearHistograms();
 
+    const DspKernels* kernels = &dspKernels (DspPath::sse2);
     double sampleRate = 48000.0;
     int32_t numChannels = 2;
     std::array<double, 5> preFilter { 1.0, 0.0, 0.0, 0.0, 0.0 };
@@ -87,6 +92,17 @@ private:
     std::vector<double> momentaryPowerSum;
     std::vector<uint32_t> shortTermHistogram;
     std::vector<double> binCentrePower;
+    // Totals of the histograms, whole and per group of binsPerGroup bins, so
+    // that the gated sums take a few dozen steps instead of a pass over every bin.
+    static constexpr int binsPerGroup = 100;
+    static constexpr int numGroups = (numBins + binsPerGroup - 1) / binsPerGroup;
+    uint64_t momentaryTotalCount = 0;
+    double momentaryTotalPower = 0.0;
+    uint64_t shortTermTotalCount = 0;
+    double shortTermTotalPower = 0.0;
+    std::array<uint64_t, numGroups> momentaryGroupCount {};
+    std::array<double, numGroups> momentaryGroupPower {};
+    std::array<uint64_t, numGroups> shortTermGroupCount {};
     std::array<std::array<double, truePeakLength>, 2> truePeakHistory {};
     std::array<int32_t, 2> truePeakPos {};
     double maxTruePeakLinear = 0.0;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct DspKernels;
+
 // sin(pi x) / (pi x), with the removable singularity at 0 filled in.
 double normalizedSinc (double x);
 
@@ -22,6 +24,12 @@ public:
     static constexpr int historyLength = 21;
     static constexpr int centreDelay = 10;
 
+    // Runs on the widest kernels the CPU has until told otherwise.
+    TruePeakDetector();
+
+    // The kernels processBlock() uses (they must outlive the detector).
+    void useKernels (const DspKernels& k) noexcept;
+
     // Computes the Kaiser-windowed sinc interpolator and clears the history.
     void design();
 
@@ -39,4 +47,7 @@ public:
     std::array<double, numTaps> taps {};
     std::array<std::array<double, historyLength>, 2> history {};
     int32_t writeIndex = 0;
+
+private:
+    const DspKernels* kernels;
 };

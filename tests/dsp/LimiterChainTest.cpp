@@ -1,3 +1,4 @@
+#include "DspPathTest.h"
 #include "ReferenceDsp.h"
 #include "TestSignals.h"
 
@@ -458,8 +459,14 @@ TEST (LimiterChain, OutputTruePeakStaysUnderTheCeiling)
 }
 
 // The restructured loop against the literal one: parameter changes between
-// calls, uneven chunks, DELTA and per-sample gains, several sample rates.
-TEST (LimiterChain, MatchesTheStraightforwardReference)
+// calls, uneven chunks, DELTA and per-sample gains, several sample rates, on
+// each kernel path.
+class LimiterChainOnEachPath : public OnEachDspPath
+{
+};
+MARVESTA_ON_EACH_DSP_PATH (LimiterChainOnEachPath);
+
+TEST_P (LimiterChainOnEachPath, MatchesTheStraightforwardReference)
 {
     for (double sr : { 44100.0, 48000.0, 96000.0 })
     {
@@ -472,6 +479,7 @@ TEST (LimiterChain, MatchesTheStraightforwardReference)
         ref::Limiter slow;
         chain.prepare (sr);
         slow.prepare (sr);
+        ASSERT_EQ (chain.getDspPath(), GetParam());
         chain.setParameters (8.0f, -1.0f, 50.0f, 50.0f);
         slow.setParameters (8.0f, -1.0f, 50.0f, 50.0f);
         chain.reset();

@@ -1,3 +1,4 @@
+#include "DspPathTest.h"
 #include "ReferenceDsp.h"
 #include "TestSignals.h"
 
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -109,9 +111,15 @@ Signal framesAtExactlyMinus70 (int count)
 }
 } // namespace
 
+class LoudnessMeterOnEachPath : public OnEachDspPath
+{
+};
+MARVESTA_ON_EACH_DSP_PATH (LoudnessMeterOnEachPath);
+
 // Noise through the meter against the literal K-weighting sections with the
 // coefficients that ITU-R BS.1770 prints for 48 kHz (and their 44.1 kHz values).
-TEST (LoudnessMeterSetup, KWeightingMatchesTheTableCoefficients)
+
+TEST_P (LoudnessMeterOnEachPath, KWeightingMatchesTheTableCoefficients)
 {
     struct Case { double sr; int block; std::array<double, 5> pre, rlb; };
     const Case cases[] = {
@@ -409,7 +417,7 @@ TEST (LoudnessMeterTruePeak, FindsPeaksBetweenSamples)
     }
 }
 
-TEST (LoudnessMeterTruePeak, MatchesTheSampleBySampleFilter)
+TEST_P (LoudnessMeterOnEachPath, TruePeakMatchesTheSampleBySampleFilter)
 {
     const auto l = testsig::noise (1.0, 20000, 31);
     const auto r = testsig::musicLike (1.2, 48000.0, 20000, 32);
@@ -465,4 +473,56 @@ TEST (LoudnessMeterSetup, NoUsableSampleRateStillGivesFiniteReadouts)
         for (const float readout : all (m.readouts()))
             EXPECT_FALSE (std::isnan (readout)) << sr;
     }
+}
+
+// Integrated loudness and range from the gating blocks' own loudness values
+// (read off the meter every 100 ms), gated and ranked literally, for a
+// programme whose blocks spread over some 40 LU: the histogram's sums must
+// find every block, wherever it lies.
+TEST (LoudnessMeterGates, IntegratedAndRangeMatchTheGatedBlockValues)
+{
+    const double sr = 48000.0;
+    Signal s;
+    for (double level : { -8.0, -23.0, -15.0, -31.0, -12.0, -44.0, -19.0, -27.0, -10.0, -36.0, -21.0, -5.0 })
+        s.appendTone (997.0, level, 1.55, sr);
+
+    LoudnessMeter m;
+    m.prepare (sr);
+    const size_t hop = 4800; // one gating step
+    std::vector<double> momentary, shortTerm;
+    for (size_t p = 0, step = 1; p + hop <= s.left.size(); p += hop, ++step)
+    {
+        feed (m, s, (int) hop, p, p + hop);
+        if (step >= 4 && m.readouts().momentaryLufs > -70.0f)
+            momentary.push_back (m.readouts().momentaryLufs);
+        if (step >= 30 && m.readouts().shortTermLufs >= -70.0f)
+            shortTerm.push_back (m.readouts().shortTermLufs);
+    }
+    ASSERT_GT (shortTerm.size(), 100u);
+
+    const auto power = [] (double lufs) { return std::pow (10.0, (lufs + 0.691) / 10.0); };
+    const auto loudness = [] (double p) { return 10.0 * std::log10 (p) - 0.691; };
+    const auto meanPowerAbove = [&] (const std::vector<double>& values, double gate) {
+        double sum = 0.0;
+        int count = 0;
+        for (double v : values)
+            if (v > gate)
+            {
+                sum += power (v);
+                ++count;
+            }
+        return sum / count;
+    };
+    const double integrated = loudness (meanPowerAbove (momentary, loudness (meanPowerAbove (momentary, -70.0)) - 10.0));
+    EXPECT_NEAR (m.readouts().integratedLufs, integrated, 0.01);
+
+    const double rangeGate = loudness (meanPowerAbove (shortTerm, -70.0)) - 20.0;
+    std::vector<double> ranked;
+    for (double v : shortTerm)
+        if (v >= rangeGate)
+            ranked.push_back (v);
+    std::sort (ranked.begin(), ranked.end());
+    const auto at = [&] (double q) { return ranked[(size_t) std::llround ((double) (ranked.size() - 1) * q)]; };
+    EXPECT_GT (at (0.95) - at (0.1), 8.0);
+    EXPECT_NEAR (m.readouts().loudnessRange, at (0.95) - at (0.1), 0.02);
 }

@@ -1,3 +1,4 @@
+#include "DspPathTest.h"
 #include "ReferenceDsp.h"
 #include "TestSignals.h"
 
@@ -147,7 +148,12 @@ TEST (TruePeakDetector, QuarterRateSineShowsTheHiddenPeak)
     }
 }
 
-TEST (TruePeakDetector, BlockPathMatchesSampleBySample)
+class TruePeakDetectorOnEachPath : public OnEachDspPath
+{
+};
+MARVESTA_ON_EACH_DSP_PATH (TruePeakDetectorOnEachPath);
+
+TEST_P (TruePeakDetectorOnEachPath, BlockPathMatchesSampleBySample)
 {
     auto block = makeDetector();
     ref::TruePeak slow;
