@@ -11,11 +11,11 @@ static_assert (std::atomic<float>::is_always_lock_free, "the readouts are read w
 namespace
 {
 constexpr float minusInfinity = -std::numeric_limits<float>::infinity();
-constexpr double loudnessOffset = -0.691;
-constexpr double absoluteGate = -70.0;
-constexpr double integratedRelativeGate = -10.0;
-constexpr double rangeRelativeGate = -20.0;
-constexpr double binWidth = 0.01;
+constexpr double loudnessOffset = LoudnessMeter::loudnessOffset;
+constexpr double absoluteGate = LoudnessMeter::absoluteGateLufs;
+constexpr double integratedRelativeGate = LoudnessMeter::integratedRelativeGateLu;
+constexpr double rangeRelativeGate = LoudnessMeter::rangeRelativeGateLu;
+constexpr double binWidth = LoudnessMeter::binWidthLu;
 
 inline void store (std::atomic<float>& readout, float value) noexcept
 {
@@ -32,15 +32,25 @@ inline double loudnessOf (double meanPower)
     return 10.0 * std::log10 (meanPower) + loudnessOffset;
 }
 
-// Bin of a loudness value above the absolute gate; +10 LUFS and up share the top bin.
 inline size_t binOf (double lufs)
 {
-    const double position = (lufs - absoluteGate) * 100.0;
-    if (! (position < (double) (LoudnessMeter::numBins - 1)))
-        return (size_t) (LoudnessMeter::numBins - 1);
-    return position > 0.0 ? (size_t) position : 0;
+    return (size_t) LoudnessMeter::binOf (lufs);
 }
 } // namespace
+
+int32_t LoudnessMeter::blockLengthFor (double sampleRate) noexcept
+{
+    return std::max<int32_t> (1, (int32_t) std::lround (sampleRate * 0.01));
+}
+
+int LoudnessMeter::binOf (double lufs) noexcept
+{
+    constexpr double binsPerLu = 1.0 / binWidthLu;   // exactly 100
+    const double position = (lufs - absoluteGateLufs) * binsPerLu;
+    if (! (position < (double) (numBins - 1)))
+        return numBins - 1;
+    return position > 0.0 ? (int) position : 0;
+}
 
 double meanOfLastBlocks (const std::vector<double>& ring, int ringPos, int count, int blockLength)
 {
@@ -117,7 +127,7 @@ void LoudnessMeter::prepare (double newSampleRate)
         rlbFilter = { 1.0, 0.0, 0.0, 0.0, 0.0 };
     }
 
-    blockLength = std::max<int32_t> (1, (int32_t) std::lround (sampleRate * 0.01));
+    blockLength = blockLengthFor (sampleRate);
     blockSamples = 0;
     blockEnergy = 0.0;
 

@@ -29,6 +29,24 @@ public:
     static constexpr int gatingInterval = 10;
     static constexpr int truePeakLength = 12;
 
+    // The gating, for anyone who gates the meter's block loudness values the
+    // way the meter does: the -0.691 dB offset of the loudness formula, the
+    // absolute gate, the relative gates of the integrated loudness and of
+    // the range, and the width of the histogram's bins.
+    static constexpr double loudnessOffset = -0.691;
+    static constexpr double absoluteGateLufs = -70.0;
+    static constexpr double integratedRelativeGateLu = -10.0;
+    static constexpr double rangeRelativeGateLu = -20.0;
+    static constexpr double binWidthLu = 0.01;
+
+    // Samples in one 10 ms block at a sample rate (at least one).
+    static int32_t blockLengthFor (double sampleRate) noexcept;
+    // The bin of a loudness value above the absolute gate; +10 LUFS and up
+    // share the top bin.
+    static int binOf (double lufs) noexcept;
+    // The lower edge of that bin, in LUFS.
+    static double binFloorLufs (double lufs) noexcept { return binOf (lufs) * binWidthLu + absoluteGateLufs; }
+
     // The readouts at one moment: LUFS, the range in LU, the true peak in
     // dBTP; minus infinity while there is no value. Each is read on its own,
     // so two of them may come from different blocks.

@@ -17,10 +17,9 @@ constexpr double percentile = 0.9;
 constexpr double noLoudness = -100.0;
 
 // The loudness meter's gating, as it applies it to its own blocks.
-constexpr double loudnessOffset = -0.691;
-constexpr double absoluteGate = -70.0;
-constexpr double relativeGate = -10.0;
-constexpr double gatingBinLu = 0.01;
+constexpr double loudnessOffset = LoudnessMeter::loudnessOffset;
+constexpr double absoluteGate = LoudnessMeter::absoluteGateLufs;
+constexpr double relativeGate = LoudnessMeter::integratedRelativeGateLu;
 
 bool isCancelled (const std::atomic<bool>* cancelFlag) noexcept
 {
@@ -40,7 +39,7 @@ int activityBlockLength (double sampleRate)
 // The loudness meter's 10 ms block at a sample rate.
 std::int64_t meterBlockLength (double sampleRate)
 {
-    return isUsableRate (sampleRate) ? std::max<std::int64_t> (1, std::llround (sampleRate * 0.01)) : 1;
+    return isUsableRate (sampleRate) ? LoudnessMeter::blockLengthFor (sampleRate) : 1;
 }
 
 std::int64_t secondsToSamples (double seconds, double sampleRate)
@@ -58,14 +57,6 @@ double powerOf (double lufs)
     return std::pow (10.0, (lufs - loudnessOffset) / 10.0);
 }
 
-// The lower edge of the meter's 0.01 LU bin that holds a loudness above the absolute gate.
-double gatingBinFloor (double lufs)
-{
-    const double position = (lufs - absoluteGate) * 100.0;
-    const int last = LoudnessMeter::numBins - 1;
-    const int k = ! (position < (double) last) ? last : (position > 0.0 ? (int) position : 0);
-    return k * gatingBinLu + absoluteGate;
-}
 } // namespace
 
 std::vector<std::uint8_t> makeActivityMask (const float* left, const float* right, int count, double sampleRate)
@@ -271,7 +262,7 @@ double gatedLoudness (const std::vector<double>& momentaryLufs)
     std::uint64_t kept = 0;
     double keptPower = 0.0;
     for (const double l : momentaryLufs)
-        if (l > absoluteGate && gatingBinFloor (l) > gate)
+        if (l > absoluteGate && LoudnessMeter::binFloorLufs (l) > gate)
         {
             ++kept;
             keptPower += powerOf (l);
