@@ -87,7 +87,8 @@ echo "== presets crossed between Linux and Windows"
 exchange() { # exchange COMMAND... : runs one side, which must print its pass marker
     local out
     out=$("$@" 2>&1) || { echo "$out" >&2; return 1; }
-    grep -q '^preset-exchange: ok$' <<<"$out" || { echo "$out" >&2; return 1; }
+    # Windows programs end their lines with CR LF.
+    tr -d '\r' <<<"$out" | grep -qx 'preset-exchange: ok' || { echo "$out" >&2; return 1; }
 }
 linux_exchange="$build/tests/presets/marvesta-preset-exchange"
 windows_exchange="$windows_build/tests/presets/marvesta-preset-exchange.exe"
