@@ -2,9 +2,9 @@
 // one double at a time in plain C++ where there is no SSE2.
 
 #include "DspKernels.h"
+#include "FastMath.h"
 
 #include <cstdint>
-#include <cstring>
 
 #if ! defined(MARVESTA_DSP_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include <emmintrin.h>
@@ -78,18 +78,8 @@ struct Lanes
     static V madd (V a, V b, V c) noexcept { return a * b + c; }
     static V minOf (V a, V b) noexcept { return a < b ? a : b; }
     static V maxOf (V a, V b) noexcept { return a > b ? a : b; }
-    static uint64_t bits (double d) noexcept
-    {
-        uint64_t b;
-        std::memcpy (&b, &d, sizeof b);
-        return b;
-    }
-    static double value (uint64_t b) noexcept
-    {
-        double d;
-        std::memcpy (&d, &b, sizeof d);
-        return d;
-    }
+    static uint64_t bits (double d) noexcept { return fastmath::doubleToBits (d); }
+    static double value (uint64_t b) noexcept { return fastmath::bitsToDouble (b); }
     static V magnitude (V a) noexcept { return value (bits (a) & 0x7fffffffffffffffull); }
     static V flipSign (V a, V s) noexcept { return value (bits (a) ^ (bits (s) & 0x8000000000000000ull)); }
     static V addToExponent (V p, V k) noexcept { return value (bits (p) + (bits (k) << 52)); }
