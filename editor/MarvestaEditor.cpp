@@ -5,7 +5,8 @@
 
 MarvestaEditor::MarvestaEditor (MarvestaProcessor& p)
     : juce::AudioProcessorEditor (p),
-      panel (p)
+      panel (p),
+      repaintFlusher (marvesta::ui::RepaintFlusher::shareIfNeeded())
 {
     addAndMakeVisible (panel);
     setResizable (false, false);

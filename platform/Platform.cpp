@@ -159,4 +159,18 @@ std::string displayLanguage()
     return {};
    #endif
 }
+
+bool isRunningUnderWine()
+{
+   #if defined(_WIN32)
+    static const bool underWine = []
+    {
+        const auto ntdll = GetModuleHandleW (L"ntdll.dll");
+        return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
+    }();
+    return underWine;
+   #else
+    return false;
+   #endif
+}
 }

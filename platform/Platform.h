@@ -35,4 +35,8 @@ namespace marvesta::platform
     // (Windows: the system's display language; elsewhere the first non-empty
     // of LC_ALL, LC_MESSAGES and LANG). Empty when none is set.
     std::string displayLanguage();
+
+    // True in a Windows program that Wine runs (its ntdll exports
+    // wine_get_version); false on Windows itself and on every other system.
+    bool isRunningUnderWine();
 }

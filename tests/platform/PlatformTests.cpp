@@ -123,3 +123,15 @@ TEST (Platform, DisplayLanguageIsTheSystemsTag)
     EXPECT_EQ (juce::String (language), juce::SystemStats::getDisplayLanguage());
 }
 #endif
+
+// Wine is told apart from Windows by a mark that only Wine's own installation
+// leaves: its registry branch. Neither Windows nor Linux has one.
+TEST (Platform, WineIsRecognisedWhereItRunsTheProgram)
+{
+   #if defined(_WIN32)
+    const bool wineInstalled = juce::WindowsRegistry::keyExists ("HKEY_LOCAL_MACHINE\\Software\\Wine\\");
+    EXPECT_EQ (platform::isRunningUnderWine(), wineInstalled);
+   #else
+    EXPECT_FALSE (platform::isRunningUnderWine());
+   #endif
+}
