@@ -217,7 +217,7 @@ void learnPeakMemory (benchmark::State& state)
 {
     const auto& loop = song (30);
 
-    double peak = 0.0, before = 0.0, captureBytes = 0.0, captured = 0.0;
+    double peak = 0.0, before = 0.0, after = 0.0, captureBytes = 0.0, captured = 0.0;
     LearnResult result;
     for (auto _ : state)
     {
@@ -245,6 +245,7 @@ void learnPeakMemory (benchmark::State& state)
         }
         result = learner.readLearnResult();
         peak = restarted ? peakMemoryBytes() : 0.0;
+        after = residentMemoryBytes();
     }
 
     state.counters["captured_s"] = captured;
@@ -252,6 +253,7 @@ void learnPeakMemory (benchmark::State& state)
     state.counters["rss_before_MB"] = megabytes (before);
     state.counters["peak_rss_MB"] = megabytes (peak);
     state.counters["peak_over_capture_MB"] = megabytes (peak - before - captureBytes);
+    state.counters["rss_after_MB"] = megabytes (after);
     state.counters["gain_dB"] = result.gainDb;
     if (result.status != LearnStatus::learned && result.status != LearnStatus::tooMuchReduction)
         state.SkipWithError ("nothing was learned");
@@ -259,15 +261,16 @@ void learnPeakMemory (benchmark::State& state)
 
 // The LEARN press at a sample rate: the time of startCapture (the benchmark's
 // time), then the bytes the capture holds and the resident memory it added,
-// right after the press and once 10 s are captured. The learner goes away
-// while still capturing.
+// right after the press and once 10 s are captured, and what stays resident
+// once the learner has gone (while still capturing).
 void learnCaptureStart (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
     constexpr double capturedSeconds = 10.0;
     const auto& loop = song (30); // made before the figures: its memory is not the capture's
 
-    double pressMs = 0.0, bytesAtPress = 0.0, rssAtPress = 0.0, bytesAfter = 0.0, rssAfter = 0.0, captured = 0.0;
+    double pressMs = 0.0, bytesAtPress = 0.0, rssAtPress = 0.0, bytesAfter = 0.0, rssAfter = 0.0, rssGone = 0.0;
+    double captured = 0.0;
     for (auto _ : state)
     {
         const double before = residentMemoryBytes();
@@ -287,6 +290,7 @@ void learnCaptureStart (benchmark::State& state)
         rssAfter = residentMemoryBytes() - before;
         captured = learner->getCapturedCount() / rate;
         learner.reset();
+        rssGone = residentMemoryBytes() - before;
     }
 
     state.counters["press_ms"] = pressMs;
@@ -295,6 +299,7 @@ void learnCaptureStart (benchmark::State& state)
     state.counters["captured_s"] = captured;
     state.counters["held_bytes_MB"] = megabytes (bytesAfter);
     state.counters["held_rss_MB"] = megabytes (rssAfter);
+    state.counters["gone_rss_MB"] = megabytes (rssGone);
 }
 } // namespace
 
