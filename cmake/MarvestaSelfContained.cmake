@@ -68,5 +68,9 @@ function(marvesta_self_contained juceCopy module)
         "LINKER:-z,text"
         # Leaves out what nothing calls; among it libstdc++'s random_device,
         # which alone would raise the C library the module needs to 2.36.
-        "LINKER:--gc-sections")
+        "LINKER:--gc-sections"
+        # Vtables refer to the runtime's pure-virtual handler only weakly, and
+        # a weak reference takes nothing from an archive: the module would
+        # borrow the host's handler, or have none.
+        "LINKER:--undefined=__cxa_pure_virtual")
 endfunction()

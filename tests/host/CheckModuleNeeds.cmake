@@ -1,7 +1,8 @@
 # Passes when MODULE asks the system for nothing but what the README promises
-# it needs: the C library's own libraries, zlib and FreeType, and no symbol
-# version of the C library above the glibc floor the README states (which is
-# also the highest version the module uses, so that the README stays exact).
+# it needs: the C library's own libraries, zlib and FreeType, no symbol of a
+# C++ runtime, and no symbol version of the C library above the glibc floor
+# the README states (which is also the highest version the module uses, so
+# that the README stays exact).
 #   cmake -DOBJDUMP=<objdump> -DMODULE=<MARVESTA.so> -DREADME=<README.md> -P CheckModuleNeeds.cmake
 cmake_minimum_required(VERSION 3.22)
 
@@ -61,6 +62,22 @@ if(_above)
     list(REMOVE_DUPLICATES _above)
     list(JOIN _above ", " _above)
     message(FATAL_ERROR "${MODULE} uses ${_above}: beyond the README's glibc ${_floor}")
+endif()
+# Nor may it take any symbol of a C++ runtime from the process, not even a
+# weak one, which loads without libstdc++ and then binds to the host's copy.
+execute_process(COMMAND "${OBJDUMP}" -T "${MODULE}" OUTPUT_VARIABLE _symbols RESULT_VARIABLE _result)
+string(REPLACE "\n" ";" _lines "${_symbols}")
+set(_runtime "")
+foreach(_line IN LISTS _lines)
+    # (The C library's own __cxa_atexit and __cxa_finalize carry its version.)
+    if(_line MATCHES "\\*UND\\*" AND NOT _line MATCHES "GLIBC_"
+       AND _line MATCHES " (_Z[^ ]*|__cxa_[^ ]*|__gxx_[^ ]*|_Unwind_[^ ]*)$")
+        list(APPEND _runtime "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+if(NOT _result EQUAL 0 OR _runtime)
+    list(JOIN _runtime " " _runtime)
+    message(FATAL_ERROR "${MODULE} takes C++ runtime symbols from the process: ${_runtime}")
 endif()
 if(NOT _highest VERSION_EQUAL _floor)
     message(FATAL_ERROR "${MODULE} needs at most glibc ${_highest}, the README says ${_floor}: update the README")
