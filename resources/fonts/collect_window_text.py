@@ -88,6 +88,14 @@ def main(argv):
             chars.update(c for c in source.read() if ord(c) > 0x7F and c.isprintable())
     chars = {c for c in chars if unicodedata.category(c) != "Cn"}
     text = "".join(sorted(chars))
+    # An edit of a source that changes none of its characters leaves the list
+    # as it is, and the build (which checks the list's time) keeps the faces.
+    try:
+        with open(argv[1], encoding="utf-8") as old:
+            if old.read() == text:
+                return 0
+    except FileNotFoundError:
+        pass
     with open(argv[1], "w", encoding="utf-8") as out:
         out.write(text)
     return 0
