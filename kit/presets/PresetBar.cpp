@@ -703,6 +703,7 @@ void PresetBar::importPreset()
 void PresetBar::launchChooser (const FileChooserRequest& request, std::function<void (const juce::File&)> onChosen)
 {
     // The new chooser replaces (and so closes) the previous one.
+    chooserTypeface.emplace();
     fileChooser = std::make_unique<juce::FileChooser> (request.title, request.initialFileOrDirectory,
                                                        request.filePatterns, request.useNativeDialog,
                                                        request.treatFilePackagesAsDirectories, nullptr);

@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "PresetSource.h"
+#include "theme/DefaultTypefaceLoan.h"
 
 namespace quillsong
 {
@@ -200,6 +202,10 @@ namespace quillsong
         MenuLook menuLook;
         juce::StringArray packNames;
         juce::String pendingPackName;
+        // JUCE's own file browser, shown where the system has no file
+        // dialog, draws the file names in the theme's face; the loan outlives
+        // the chooser.
+        std::optional<DefaultTypefaceLoan> chooserTypeface;
         std::unique_ptr<juce::FileChooser> fileChooser;
         bool lastModified = false;
         bool lastPro = false;
