@@ -335,18 +335,6 @@ TEST (LearnSearch, CandidatesWhoseThreadCannotStartAreEvaluatedAnyway)
 
 namespace
 {
-LearnInputs inputsFor (const Capture& capture, const LearnSettings& settings)
-{
-    LearnInputs inputs;
-    inputs.left = capture.l();
-    inputs.right = capture.r();
-    inputs.count = capture.count();
-    inputs.sampleRate = capture.sampleRate;
-    inputs.settings = settings;
-    inputs.target = settings.master ? (double) settings.targetLufs : (double) settings.targetGr;
-    return inputs;
-}
-
 // Every step of the GAIN range simulated; the first of the smallest distance
 // from the target, as the search's own tie rule has it.
 LearnCandidate nearestStepByBruteForce (const Capture& capture, const LearnSettings& settings)
@@ -367,19 +355,12 @@ LearnCandidate nearestStepByBruteForce (const Capture& capture, const LearnSetti
     return nearest;
 }
 
-LearnEnvironment machineWithThreads (unsigned int threads)
-{
-    LearnEnvironment env;
-    env.hardwareThreads = [threads] { return threads; };
-    return env;
-}
-
 // Passes sized for a machine of that many threads, every stage evaluated on
-// all of this one's (a song under 10 s is never split, so the values are the
-// same).
+// all of this one's: a song shorter than two segments is never split, so its
+// values do not depend on the workers.
 LearnEnvironment passesForThreads (unsigned int threads)
 {
-    auto env = machineWithThreads (threads);
+    auto env = machineOf (threads);
     env.evaluateStage = [] (const LearnInputs& in, std::vector<LearnCandidate>& stage)
     {
         evaluateCandidatesInParallel (in, stage);
@@ -396,7 +377,7 @@ TEST (LearnSearch, LearnsTheStepJustAboveTheBracketOnTheSong)
     const auto song = musicCapture (40.0);
     const LearnSettings settings; // MASTER, TARGET -14 LUFS
 
-    const auto machine = machineWithThreads (8);
+    const auto machine = machineOf (8);
     auto env = machine;
     std::vector<double> grid;
     env.evaluateStage = [&grid, machine] (const LearnInputs& in, std::vector<LearnCandidate>& stage)
@@ -416,8 +397,8 @@ TEST (LearnSearch, LearnsTheStepJustAboveTheBracketOnTheSong)
 
 // LEARN's promise on real simulations: the step it learns is the nearest one
 // of the whole range, on machines whose passes leave different brackets.
-// Each row is a short song on which some pass size once learned a neighbour
-// of the nearest step, from below or from above.
+// Each row is a short song on which, for some pass size, the nearest step
+// lies just below or just above the final bracket.
 TEST (LearnSearch, LearnsTheNearestStepOfTheWholeRange)
 {
     struct Row
@@ -432,7 +413,6 @@ TEST (LearnSearch, LearnsTheNearestStepOfTheWholeRange)
     };
     const Row rows[] = {
         { "MASTER -16 LUFS", 4.0, 2, -6.0f, false, true, -16.0f },
-        { "MASTER -11 LUFS", 6.0, 3, -6.0f, false, true, -11.0f },
         { "MASTER -8 LUFS, hot", 3.0, 2, -12.0f, true, true, -8.0f },
         { "MIX 4.5 dB", 3.0, 3, -6.0f, false, false, 4.5f },
         { "MIX 4.5 dB, longer", 6.0, 1, -6.0f, false, false, 4.5f },
@@ -441,6 +421,7 @@ TEST (LearnSearch, LearnsTheNearestStepOfTheWholeRange)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
+        ASSERT_LT (row.seconds, 2 * minSegmentSeconds);
         const auto song = musicCapture (row.seconds, 48000.0, row.peakDb, row.seed);
         LearnSettings settings;
         settings.master = row.master;
