@@ -415,8 +415,8 @@ TEST (LearnSearch, LearnsTheNearestStepOfTheWholeRange)
         { "MASTER -16 LUFS", 4.0, 2, -6.0f, false, true, -16.0f },
         { "MASTER -8 LUFS, hot", 3.0, 2, -12.0f, true, true, -8.0f },
         { "MIX 4.5 dB", 3.0, 3, -6.0f, false, false, 4.5f },
-        { "MIX 4.5 dB, longer", 6.0, 1, -6.0f, false, false, 4.5f },
         { "MIX 2 dB, hot", 4.0, 2, -12.0f, true, false, 2.0f },
+        { "MIX 8 dB, hot", 3.0, 10, -12.0f, true, false, 8.0f },
     };
     for (const auto& row : rows)
     {
