@@ -17,26 +17,20 @@ extern "C" __attribute__ ((visibility ("default"))) bool ModuleExit()
 {
     const bool result = MARVESTA_JUCE_MODULE_EXIT();
 
-    try
+    // JUCE shuts down when its last plug-in object goes, and every thread it
+    // started has then been told to stop: wait for each to end. While plug-in
+    // objects still live (a host that leaves the module before releasing
+    // them), JUCE and its threads keep running, and waiting for them would
+    // never end.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
     {
-        // An initialiser of the module's own, released at once: when no
-        // plug-in object holds JUCE any more, releasing it runs JUCE's
-        // shutdown once more. That ends what JUCE made anew after its last
-        // object went (a message manager that a late call created, a timer
-        // thread that a late timer start created), before it can run on.
+        try
         {
-            const juce::ScopedJuceInitialiser_GUI lastUser;
-        }
-
-        // With JUCE shut down, every thread it started has been told to stop;
-        // wait for each to end. While plug-in objects still live (a host that
-        // leaves the module before releasing them), JUCE and its threads keep
-        // running, and waiting for them would never end.
-        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
             AdoptedThreads::instance().joinAll (std::chrono::seconds (10));
-    }
-    catch (...)
-    {
+        }
+        catch (...)
+        {
+        }
     }
 
     return result;
