@@ -1,0 +1,97 @@
+#include "ThreadWatch.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace
+{
+std::atomic<const void*> moduleBase { nullptr };
+std::atomic<bool> exited { false };
+std::atomic<int> libraryThreadsRunning { 0 };
+std::atomic<int> lateStarts { 0 };
+
+struct Start
+{
+    void* (*function) (void*);
+    void* argument;
+    bool fromLibrary;
+};
+
+void* runHeldBack (void* startPointer)
+{
+    const Start start = *static_cast<Start*> (startPointer);
+    delete static_cast<Start*> (startPointer);
+    void* const result = start.function (start.argument);
+    std::this_thread::sleep_for (std::chrono::milliseconds (ThreadWatch::heldBackMilliseconds));
+    if (start.fromLibrary)
+        --libraryThreadsRunning;
+    return result;
+}
+
+bool isInModule (const void* address)
+{
+    Dl_info info {};
+    return moduleBase.load() != nullptr && dladdr (address, &info) != 0 && info.dli_fbase == moduleBase.load();
+}
+}
+
+using CreateFunction = int (*) (pthread_t*, const pthread_attr_t*, void* (*) (void*), void*);
+
+// Visible to the module's and the libraries' binding (the host's own code is
+// built with hidden visibility).
+extern "C" __attribute__ ((visibility ("default"))) int pthread_create (pthread_t* thread, const pthread_attr_t* attributes,
+                                                                      void* (*function) (void*), void* argument)
+{
+    static const auto create = reinterpret_cast<CreateFunction> (dlsym (RTLD_NEXT, "pthread_create"));
+    if (exited.load())
+        ++lateStarts;
+    const bool fromLibrary = ! isInModule (__builtin_return_address (0));
+    auto* start = new Start { function, argument, fromLibrary };
+    if (fromLibrary)
+        ++libraryThreadsRunning;
+    const int result = create (thread, attributes, runHeldBack, start);
+    if (result != 0)
+    {
+        if (fromLibrary)
+            --libraryThreadsRunning;
+        delete start;
+    }
+    return result;
+}
+
+void ThreadWatch::setModule (const void* anyAddressInModule)
+{
+    Dl_info info {};
+    moduleBase = dladdr (anyAddressInModule, &info) != 0 ? info.dli_fbase : nullptr;
+}
+
+void ThreadWatch::moduleExited() { exited = true; }
+
+int ThreadWatch::runningLibraryThreads() { return libraryThreadsRunning.load(); }
+
+int ThreadWatch::startsAfterExit() { return lateStarts.load(); }
+
+std::vector<std::string> ThreadWatch::taskNames()
+{
+    std::vector<std::string> names;
+    if (DIR* tasks = opendir ("/proc/self/task"))
+    {
+        while (const dirent* entry = readdir (tasks))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream comm (std::string ("/proc/self/task/") + entry->d_name + "/comm");
+            std::string name;
+            std::getline (comm, name);
+            names.push_back (name);
+        }
+        closedir (tasks);
+    }
+    return names;
+}
