@@ -7,6 +7,8 @@
 // (marvesta-unload-host, which holds back the last steps of every thread a
 // little, as a busy machine does), many times over, in a home folder of its
 // own.
+#include "SpawnArray.h"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -54,13 +56,8 @@ Outcome runProgram (const std::vector<std::string>& arguments, const std::string
     environment.push_back ("HOME=" + home);
     environment.push_back ("XDG_CONFIG_HOME=" + home + "/.config");
 
-    std::vector<char*> argv, envp;
-    for (const auto& a : arguments)
-        argv.push_back (const_cast<char*> (a.c_str()));
-    argv.push_back (nullptr);
-    for (const auto& e : environment)
-        envp.push_back (const_cast<char*> (e.c_str()));
-    envp.push_back (nullptr);
+    auto argv = spawnArray (arguments);
+    auto envp = spawnArray (environment);
 
     Outcome outcome;
     int pipeEnds[2];

@@ -25,13 +25,12 @@
 #include "RunLoopFrame.h"
 #include "SilentComponentHandler.h"
 #include "ThreadWatch.h"
+#include "Vst3StereoProcessing.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
@@ -44,7 +43,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 using namespace Steinberg;
 
@@ -154,55 +152,28 @@ struct HostWindow
 // 48 kHz with the transport running.
 bool play (Vst::IComponent& component, double seconds, RunLoopFrame& frame)
 {
-    Vst::IAudioProcessor* processor = nullptr;
-    if (component.queryInterface (Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)) != kResultOk)
-        return false;
-    constexpr int32 blockSize = 4800;
+    constexpr int blockSize = 4800;
     constexpr double rate = 48000.0;
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, rate };
-    processor->setupProcessing (setup);
-    component.activateBus (Vst::kAudio, Vst::kInput, 0, true);
-    component.activateBus (Vst::kAudio, Vst::kOutput, 0, true);
-    component.setActive (true);
-    processor->setProcessing (true);
-
-    std::vector<float> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
-    float* in[] = { left.data(), right.data() };
-    float* out[] = { outLeft.data(), outRight.data() };
-    Vst::AudioBusBuffers inputBus {}, outputBus {};
-    inputBus.numChannels = outputBus.numChannels = 2;
-    inputBus.channelBuffers32 = in;
-    outputBus.channelBuffers32 = out;
+    Vst3StereoProcessing processing (component, rate, blockSize);
     Vst::ProcessContext context {};
     context.sampleRate = rate;
     context.state = Vst::ProcessContext::kPlaying;
-    Vst::ProcessData data;
-    data.processMode = Vst::kRealtime;
-    data.symbolicSampleSize = Vst::kSample32;
-    data.numSamples = blockSize;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &inputBus;
-    data.outputs = &outputBus;
-    data.processContext = &context;
 
-    bool processed = true;
+    bool processed = processing.isRunning();
     const auto blocks = (int) (seconds * rate / blockSize);
-    for (int b = 0; b < blocks; ++b)
+    for (int b = 0; b < blocks && processed; ++b)
     {
         for (int i = 0; i < blockSize; ++i)
         {
             const double t = (double) (b * blockSize + i) / rate;
-            left[(size_t) i] = right[(size_t) i]
+            processing.inputLeft()[(size_t) i] = processing.inputRight()[(size_t) i]
                 = (float) (0.3 * std::sin (2.0 * M_PI * 220.0 * t) * (0.6 + 0.4 * std::sin (2.0 * M_PI * 0.5 * t)));
         }
         context.projectTimeSamples = (int64) b * blockSize;
-        processed = processor->process (data) == kResultOk && processed;
+        processed = processing.process (&context);
         if (b % 10 == 0)
             frame.run (0);
     }
-    processor->setProcessing (false);
-    component.setActive (false);
-    processor->release();
     return processed;
 }
 
