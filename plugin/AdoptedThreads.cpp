@@ -9,6 +9,12 @@ AdoptedThreads& AdoptedThreads::instance()
     return threads;
 }
 
+AdoptedThreads::~AdoptedThreads()
+{
+    for (auto thread : threads)
+        pthread_tryjoin_np (thread, nullptr);
+}
+
 void AdoptedThreads::adopt (pthread_t thread)
 {
     const std::lock_guard<std::mutex> hold (lock);

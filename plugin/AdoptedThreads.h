@@ -31,6 +31,9 @@ public:
 
 private:
     AdoptedThreads() = default;
+    // At the module's unload: joins the threads that have ended, so that a
+    // host that unloads without ModuleExit leaves no stacks behind.
+    ~AdoptedThreads();
 
     std::mutex lock;
     std::vector<pthread_t> threads;
