@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace
@@ -86,10 +87,25 @@ std::vector<std::string> ThreadWatch::taskNames()
         {
             if (entry->d_name[0] == '.')
                 continue;
-            std::ifstream comm (std::string ("/proc/self/task/") + entry->d_name + "/comm");
-            std::string name;
-            std::getline (comm, name);
-            names.push_back (name);
+            // "tid (name) state ..." with the task's memory size as the 23rd
+            // field: 0 once the task has let go of the process's memory,
+            // which a thread does on its way out; such a task runs no code of
+            // the process any more, and the kernel removes it a moment later.
+            // A task whose record is gone has ended too.
+            std::ifstream stat (std::string ("/proc/self/task/") + entry->d_name + "/stat");
+            std::string record;
+            std::getline (stat, record);
+            const auto nameEnd = record.rfind (')');
+            const auto nameStart = record.find ('(');
+            if (nameEnd == std::string::npos || nameStart == std::string::npos)
+                continue;
+            std::istringstream fields (record.substr (nameEnd + 1));
+            std::string field;
+            for (int i = 3; i <= 23 && fields >> field; ++i)
+            {
+            }
+            if (field != "0")
+                names.push_back (record.substr (nameStart + 1, nameEnd - nameStart - 1));
         }
         closedir (tasks);
     }

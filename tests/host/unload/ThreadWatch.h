@@ -32,6 +32,7 @@ public:
     // Thread starts since moduleExited.
     static int startsAfterExit();
 
-    // The name of each task of this process, as /proc lists them.
+    // The name of each task of this process that may still run code of it,
+    // as /proc lists them.
     static std::vector<std::string> taskNames();
 };
