@@ -12,16 +12,16 @@
 
 namespace
 {
-std::atomic<const void*> moduleBase { nullptr };
+std::atomic<bool> marked { false };
 std::atomic<bool> exited { false };
-std::atomic<int> libraryThreadsRunning { 0 };
+std::atomic<int> runningAfterMark { 0 };
 std::atomic<int> lateStarts { 0 };
 
 struct Start
 {
     void* (*function) (void*);
     void* argument;
-    bool fromLibrary;
+    bool afterMark;
 };
 
 void* runHeldBack (void* startPointer)
@@ -29,52 +29,41 @@ void* runHeldBack (void* startPointer)
     const Start start = *static_cast<Start*> (startPointer);
     delete static_cast<Start*> (startPointer);
     void* const result = start.function (start.argument);
+    if (start.afterMark)
+        --runningAfterMark;
     std::this_thread::sleep_for (std::chrono::milliseconds (ThreadWatch::heldBackMilliseconds));
-    if (start.fromLibrary)
-        --libraryThreadsRunning;
     return result;
-}
-
-bool isInModule (const void* address)
-{
-    Dl_info info {};
-    return moduleBase.load() != nullptr && dladdr (address, &info) != 0 && info.dli_fbase == moduleBase.load();
 }
 }
 
 using CreateFunction = int (*) (pthread_t*, const pthread_attr_t*, void* (*) (void*), void*);
 
-// Visible to the module's and the libraries' binding (the host's own code is
-// built with hidden visibility).
+// Visible to the module's binding (the host's own code is built with hidden
+// visibility).
 extern "C" __attribute__ ((visibility ("default"))) int pthread_create (pthread_t* thread, const pthread_attr_t* attributes,
                                                                       void* (*function) (void*), void* argument)
 {
     static const auto create = reinterpret_cast<CreateFunction> (dlsym (RTLD_NEXT, "pthread_create"));
     if (exited.load())
         ++lateStarts;
-    const bool fromLibrary = ! isInModule (__builtin_return_address (0));
-    auto* start = new Start { function, argument, fromLibrary };
-    if (fromLibrary)
-        ++libraryThreadsRunning;
+    auto* start = new Start { function, argument, marked.load() };
+    if (start->afterMark)
+        ++runningAfterMark;
     const int result = create (thread, attributes, runHeldBack, start);
     if (result != 0)
     {
-        if (fromLibrary)
-            --libraryThreadsRunning;
+        if (start->afterMark)
+            --runningAfterMark;
         delete start;
     }
     return result;
 }
 
-void ThreadWatch::setModule (const void* anyAddressInModule)
-{
-    Dl_info info {};
-    moduleBase = dladdr (anyAddressInModule, &info) != 0 ? info.dli_fbase : nullptr;
-}
+void ThreadWatch::mark() { marked = true; }
+
+int ThreadWatch::runningSinceMark() { return runningAfterMark.load(); }
 
 void ThreadWatch::moduleExited() { exited = true; }
-
-int ThreadWatch::runningLibraryThreads() { return libraryThreadsRunning.load(); }
 
 int ThreadWatch::startsAfterExit() { return lateStarts.load(); }
 

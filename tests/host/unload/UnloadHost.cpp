@@ -213,7 +213,6 @@ int main (int argc, char** argv)
     const auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (module, "GetPluginFactory"));
     if (entry == nullptr || moduleExit == nullptr || getFactory == nullptr)
         return fail ("an entry point is missing");
-    ThreadWatch::setModule (reinterpret_cast<void*> (entry));
     if (! entry (module))
         return fail ("ModuleEntry");
 
@@ -273,8 +272,9 @@ int main (int argc, char** argv)
             window.click (138, 374, frame);
             if (! play (*component, 20.0, frame))
                 return fail ("processing");
+            ThreadWatch::mark();
             window.click (138, 374, frame);
-            if (ThreadWatch::runningLibraryThreads() == 0)
+            if (ThreadWatch::runningSinceMark() == 0)
             {
                 std::printf ("no LEARN search was running at the end\n");
                 return 3;
