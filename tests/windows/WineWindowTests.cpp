@@ -10,6 +10,7 @@
 #include "DisplayTestSupport.h"
 #include "PluginHost.h"
 #include "RequireDisplay.h"
+#include "SpawnArray.h"
 #include "TemporaryHome.h"
 #include "theme/QuillsongTheme.h"
 
@@ -54,13 +55,8 @@ public:
         for (const auto& key : extraEnvironment.getAllKeys())
             environment.push_back ((key + "=" + extraEnvironment[key]).toStdString());
 
-        std::vector<char*> argv, envp;
-        for (const auto& a : arguments)
-            argv.push_back (const_cast<char*> (a.c_str()));
-        argv.push_back (nullptr);
-        for (const auto& e : environment)
-            envp.push_back (const_cast<char*> (e.c_str()));
-        envp.push_back (nullptr);
+        auto argv = spawnArray (arguments);
+        auto envp = spawnArray (environment);
 
         log.deleteFile();
         posix_spawn_file_actions_t actions;
