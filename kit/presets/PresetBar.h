@@ -15,11 +15,11 @@ namespace quillsong
     // preset's slot badge, name and modified mark, ">", and the SAVE and DEL
     // stamps. A click on the display opens the preset menu; SAVE lays a name
     // editor over the display; DEL (and "Delete this pack...") swaps the row
-    // for a red YES/NO question. Keys reach only the name editor: the
-    // buttons take no keyboard focus and the menu ignores the keyboard. (A
-    // button holding the focus would also get it back from JUCE whenever the
-    // plug-in's window regains the X focus after a click, taking it from the
-    // name editor while a name is typed.)
+    // for a red YES/NO question. Keys reach only the name editor, and Escape
+    // an open menu: the buttons take no keyboard focus and the menu ignores
+    // every other key. (A button holding the focus would also get it back
+    // from JUCE whenever the plug-in's window regains the X focus after a
+    // click, taking it from the name editor while a name is typed.)
     //
     // The bar stores no presets: every question and action goes through the
     // PresetSource, which must outlive the bar. The bar installs its refresh
@@ -103,7 +103,7 @@ namespace quillsong
             void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
                                              const juce::String& sectionName) override;
             juce::Font getPopupMenuFont() override;
-            // The preset menus ignore the keyboard (MenuKeyBlocker).
+            // The preset menus ignore the keyboard but Escape (MenuKeyBlocker).
             void preparePopupMenuWindow (juce::Component& menuWindow) override;
 
         private:

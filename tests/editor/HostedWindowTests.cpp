@@ -144,16 +144,24 @@ struct HostedWindow : public ::testing::Test
                                              << ", not on the plug-in's window " << pluginWindow;
     }
 
-    // Opens the size menu with a click and clicks its item (1 = 60 % .. 7 = 150 %).
-    void pickSize (int item)
+    // The menu window that a click opened, once it shows; empty when none
+    // does.
+    static juce::Rectangle<int> openedMenu()
     {
-        click ({ 872, 8, 78, 28 });
         auto menu = xtest::topmostMenuWindow();
         for (int waited = 0; menu.isEmpty() && waited < 3000; waited += 50)
         {
             pump (50);
             menu = xtest::topmostMenuWindow();
         }
+        return menu;
+    }
+
+    // Opens the size menu with a click and clicks its item (1 = 60 % .. 7 = 150 %).
+    void pickSize (int item)
+    {
+        click ({ 872, 8, 78, 28 });
+        const auto menu = openedMenu();
         ASSERT_FALSE (menu.isEmpty()) << "the size menu did not open";
         ASSERT_GE (menu.getY(), editor->getScreenY() + juce::roundToInt (30 * scale));   // below the box
         const auto itemHeight = menu.getHeight() / 7.0f;
@@ -379,6 +387,65 @@ TEST_F (HostedWindow, KeysChangeNothingAfterAClickOnAnyControl)
             if (! c.closing.isEmpty())
                 click (c.closing);   // NO, or a click beside the menu
             EXPECT_TRUE (xtest::topmostMenuWindow().isEmpty());
+        }
+        editor.reset();
+        pump (50);
+    }
+}
+
+// Escape closes an open menu, as everywhere, and picks nothing, not even the
+// item under the pointer; every other key stays inert in a menu (see above).
+TEST_F (HostedWindow, EscapeClosesAnOpenMenuAndPicksNothing)
+{
+    struct Case { const char* what; juce::Rectangle<int> opener; };
+    const Case cases[] = {
+        { "the preset menu", presetDisplay },
+        { "the size menu", sizeBox },
+    };
+
+    for (const auto& arrangement : hostFocusCases)
+    {
+        SCOPED_TRACE (arrangement.what);
+        hostKeepsFocus = arrangement.hostKeepsFocus;
+        loadHost();
+        openWindow (1.0f);
+        ParameterWatch watch (host->getInstance());
+        const auto settings = home.settingsFile().loadFileAsString();
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            click (c.opener);
+            const auto menu = openedMenu();
+            ASSERT_FALSE (menu.isEmpty()) << "the menu did not open";
+            // Keys go to the window with the X focus: the plug-in's, or the
+            // menu's own (the preset menu opens during the press and takes
+            // the focus).
+            const auto pluginWindow = xtest::windowAt (onScreen (c.opener.toFloat().getCentre()));
+            const auto menuWindow = xtest::windowAt (menu.getCentre());
+            auto focusIsOurs = [&] { const auto w = xtest::inputFocusWindow(); return w != 0 && (w == pluginWindow || w == menuWindow); };
+            for (int waited = 0; waited < 3000 && ! focusIsOurs(); waited += 50)
+                pump (50);
+            ASSERT_TRUE (focusIsOurs()) << "the X input focus is on window " << xtest::inputFocusWindow();
+            // The pointer lights the item in the middle of the menu.
+            ASSERT_TRUE (xtest::moveTo (menu.getCentre()));
+            pump (300);
+            watch.clear();
+            const auto state = host->saveState();
+
+            ASSERT_TRUE (xtest::pressKey (XK_Escape));
+            for (int waited = 0; waited < 3000 && ! xtest::topmostMenuWindow().isEmpty(); waited += 50)
+                pump (50);
+            pump (300);
+
+            const bool closed = xtest::topmostMenuWindow().isEmpty();
+            EXPECT_TRUE (closed) << "the menu is still open";
+            EXPECT_TRUE (watch.getEvents().isEmpty()) << watch.getEvents().joinIntoString (", ");
+            EXPECT_TRUE (host->saveState() == state) << "the plug-in's state changed";
+            EXPECT_EQ (editor->getWidth(), 960);
+            EXPECT_EQ (home.settingsFile().loadFileAsString(), settings);
+            if (! closed)
+                click (background);
         }
         editor.reset();
         pump (50);
