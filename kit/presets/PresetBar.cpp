@@ -285,7 +285,11 @@ PresetBar::PresetBar (PresetSource& sourceToUse)
     for (auto* button : std::initializer_list<juce::Component*> { &prevButton, &nextButton, &saveButton, &deleteButton })
         button->addMouseListener (this, false);
 
-    saveButton.onClick = [this] { beginSave(); };
+    saveButton.onClick = [this]
+    {
+        if (! pressOnSaveEndedNaming)
+            beginSave();
+    };
     saveButton.setEnabled (source.canSaveUserPresets());
     addAndMakeVisible (saveButton);
 
@@ -346,12 +350,26 @@ void PresetBar::paint (juce::Graphics&)
     // Only the children draw.
 }
 
-void PresetBar::mouseDown (const juce::MouseEvent&)
+void PresetBar::mouseDown (const juce::MouseEvent& e)
 {
     // A press on a chevron, SAVE or DEL (the bar takes no clicks of its own)
     // ends the naming before the button's click acts: the confirmation of
     // DEL must never find the editor, nor the display that cancelSave shows.
-    cancelSave();
+    // A press on SAVE confirms the typed name, as Return does; its click
+    // then opens no new naming.
+    pressOnSaveEndedNaming = e.eventComponent == &saveButton && nameEditor.isVisible();
+    if (pressOnSaveEndedNaming)
+        commitSave();
+    else
+        cancelSave();
+}
+
+void PresetBar::mouseUp (const juce::MouseEvent&)
+{
+    // The click, if the press ended in one, has been handled (a release off
+    // the button makes none); a click that comes without a press, as a
+    // screen reader's does, begins a naming.
+    pressOnSaveEndedNaming = false;
 }
 
 void PresetBar::resized()

@@ -14,12 +14,13 @@ namespace quillsong
     // The kit's one-row preset browser: "<", a display with the current
     // preset's slot badge, name and modified mark, ">", and the SAVE and DEL
     // stamps. A click on the display opens the preset menu; SAVE lays a name
-    // editor over the display; DEL (and "Delete this pack...") swaps the row
-    // for a red YES/NO question. Keys reach only the name editor, and Escape
-    // an open menu: the buttons take no keyboard focus and the menu ignores
-    // every other key. (A button holding the focus would also get it back
-    // from JUCE whenever the plug-in's window regains the X focus after a
-    // click, taking it from the name editor while a name is typed.)
+    // editor over the display, and Return or SAVE again saves the typed
+    // name; DEL (and "Delete this pack...") swaps the row for a red YES/NO
+    // question. Keys reach only the name editor, and Escape an open menu: the
+    // buttons take no keyboard focus and the menu ignores every other key.
+    // (A button holding the focus would also get it back from JUCE whenever
+    // the plug-in's window regains the X focus after a click, taking it from
+    // the name editor while a name is typed.)
     //
     // The bar stores no presets: every question and action goes through the
     // PresetSource, which must outlive the bar. The bar installs its refresh
@@ -147,8 +148,10 @@ namespace quillsong
 
         void paint (juce::Graphics&) override;
         void resized() override;
-        // A press on a chevron, SAVE or DEL: ends the naming.
+        // A press on a chevron, SAVE or DEL ends the naming: SAVE saves the
+        // typed name, the others drop it.
         void mouseDown (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
         // The 8 Hz poll of the modified and PRO marks.
         void timerCallback() override;
 
@@ -165,7 +168,8 @@ namespace quillsong
         // The chevrons: direction < 0 steps back, otherwise forward.
         void stepPreset (int direction);
 
-        // Naming: SAVE, then Return (commit) or Escape and focus loss (cancel).
+        // Naming: SAVE, then Return or SAVE (commit), or Escape and focus loss
+        // (cancel).
         void beginSave();
         void commitSave();
         void cancelSave();
@@ -219,6 +223,10 @@ namespace quillsong
 
         // Menus this bar opened whose results have not come back yet.
         int openMenus = 0;
+
+        // Set by a press on SAVE that saved the typed name, so that the click
+        // it ends in opens no new naming.
+        bool pressOnSaveEndedNaming = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
     };

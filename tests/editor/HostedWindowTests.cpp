@@ -518,6 +518,44 @@ TEST_F (HostedWindow, TypingANameSavesThePresetUnderIt)
     }
 }
 
+// Users confirm a typed name with the button they began with: a click on
+// SAVE saves it as Return does. With nothing typed, it saves nothing and the
+// display comes back, no empty editor.
+TEST_F (HostedWindow, ClickingSaveAgainSavesTheTypedName)
+{
+    for (const auto& arrangement : hostFocusCases)
+    {
+        SCOPED_TRACE (arrangement.what);
+        hostKeepsFocus = arrangement.hostKeepsFocus;
+        for (const auto& file : userPresetFiles())
+            file.deleteFile();
+        loadHost();
+        openWindow (1.0f);
+        const auto before = grab (presetDisplay);
+
+        click (saveStamp);
+        ASSERT_TRUE (keysReachThePlugInAt (saveStamp));
+        ASSERT_TRUE (xtest::typeText ("Loud master"));
+        click (saveStamp);
+        pump (400);
+
+        const auto files = userPresetFiles();
+        ASSERT_EQ (files.size(), 1) << "nothing was saved";
+        EXPECT_EQ (files[0].getFileNameWithoutExtension(), "Loud master");
+        EXPECT_EQ (currentPresetFile(), files[0].getFullPathName());
+        const auto saved = grab (presetDisplay);
+        EXPECT_FALSE (sameImage (saved, before)) << "the display does not show the saved preset";
+
+        click (saveStamp);
+        click (saveStamp);
+        pump (400);
+        EXPECT_EQ (userPresetFiles(), files);
+        EXPECT_TRUE (sameImage (grab (presetDisplay), saved)) << "the display does not show the saved preset again";
+        editor.reset();
+        pump (50);
+    }
+}
+
 // A knob's value is typed into the editor that a double-click opens: Return,
 // a press anywhere but in the editor (the knob's own included), or the focus
 // going elsewhere (the user turning to the host's window) sets the typed
