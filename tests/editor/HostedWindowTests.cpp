@@ -110,6 +110,17 @@ struct HostedWindow : public ::testing::Test
         pump (300);
     }
 
+    // A new host on no user presets, its window open at 100 %, the keyboard
+    // focus kept where such a host keeps it.
+    void openFreshWindow (bool keepsFocus)
+    {
+        hostKeepsFocus = keepsFocus;
+        for (const auto& file : userPresetFiles())
+            file.deleteFile();
+        loadHost();
+        openWindow (1.0f);
+    }
+
     // The screen position of a point of the panel (in its 960 x 600 design
     // coordinates) at the window's present scale.
     juce::Point<int> onScreen (juce::Point<float> panelPoint) const
@@ -346,14 +357,10 @@ TEST_F (HostedWindow, KeysChangeNothingAfterAClickOnAnyControl)
     for (const auto& arrangement : hostFocusCases)
     {
         SCOPED_TRACE (arrangement.what);
-        hostKeepsFocus = arrangement.hostKeepsFocus;
-        for (const auto& file : userPresetFiles())
-            file.deleteFile();
-        loadHost();
+        openFreshWindow (arrangement.hostKeepsFocus);
 
         // A user preset is current, so that DEL asks about it and a YES
         // pressed by a key would delete it.
-        openWindow (1.0f);
         click (saveStamp);
         ASSERT_TRUE (xtest::typeText ("Keep\n"));
         pump (400);
@@ -406,9 +413,7 @@ TEST_F (HostedWindow, EscapeClosesAnOpenMenuAndPicksNothing)
     for (const auto& arrangement : hostFocusCases)
     {
         SCOPED_TRACE (arrangement.what);
-        hostKeepsFocus = arrangement.hostKeepsFocus;
-        loadHost();
-        openWindow (1.0f);
+        openFreshWindow (arrangement.hostKeepsFocus);
         ParameterWatch watch (host->getInstance());
         const auto settings = home.settingsFile().loadFileAsString();
 
@@ -472,11 +477,7 @@ TEST_F (HostedWindow, TypingANameSavesThePresetUnderIt)
     for (const auto& arrangement : hostFocusCases)
     {
         SCOPED_TRACE (arrangement.what);
-        hostKeepsFocus = arrangement.hostKeepsFocus;
-        for (const auto& file : userPresetFiles())
-            file.deleteFile();
-        loadHost();
-        openWindow (1.0f);
+        openFreshWindow (arrangement.hostKeepsFocus);
         ASSERT_TRUE (userPresetFiles().isEmpty());
         const auto before = grab (presetDisplay);
 
@@ -526,11 +527,7 @@ TEST_F (HostedWindow, ClickingSaveAgainSavesTheTypedName)
     for (const auto& arrangement : hostFocusCases)
     {
         SCOPED_TRACE (arrangement.what);
-        hostKeepsFocus = arrangement.hostKeepsFocus;
-        for (const auto& file : userPresetFiles())
-            file.deleteFile();
-        loadHost();
-        openWindow (1.0f);
+        openFreshWindow (arrangement.hostKeepsFocus);
         const auto before = grab (presetDisplay);
 
         click (saveStamp);
@@ -584,9 +581,7 @@ TEST_F (HostedWindow, TypingAKnobsValueSetsItInOneGesture)
     for (const auto& arrangement : hostFocusCases)
     {
         SCOPED_TRACE (arrangement.what);
-        hostKeepsFocus = arrangement.hostKeepsFocus;
-        loadHost();
-        openWindow (1.0f);
+        openFreshWindow (arrangement.hostKeepsFocus);
         ParameterWatch watch (host->getInstance());
 
         for (const auto& c : cases)
