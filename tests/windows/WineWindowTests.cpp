@@ -602,12 +602,17 @@ TEST_F (WineWindow, EscapeClosesAnOpenMenuAndPicksNothing)
         };
         for (const auto& c : cases)
         {
-            xtest::clickAt (bounds.getPosition() + c.opener.getCentre());
-            auto menu = xtest::windowNamed ("menu");
-            for (int waited = 0; menu.isEmpty() && waited < 3000; waited += 50)
+            // A second click when the first showed no menu, as happened once
+            // in some fifteen runs.
+            juce::Rectangle<int> menu;
+            for (int click = 0; click < 2 && menu.isEmpty(); ++click)
             {
-                pump (50);
-                menu = xtest::windowNamed ("menu");
+                xtest::clickAt (bounds.getPosition() + c.opener.getCentre());
+                for (int waited = 0; menu.isEmpty() && waited < 3000; waited += 50)
+                {
+                    pump (50);
+                    menu = xtest::windowNamed ("menu");
+                }
             }
             if (menu.isEmpty())
             {
