@@ -6,7 +6,8 @@
 // area against the Linux bundle's window opened in this process; and, while
 // the window stays open, that what changes in it reaches the screen: the
 // meters of playing music, an LED lit by a click, a menu's highlight and the
-// whole panel after a size picked from its menu.
+// whole panel after a size picked from its menu; and that Escape closes an
+// open menu.
 #include "DisplayTestSupport.h"
 #include "PluginHost.h"
 #include "RequireDisplay.h"
@@ -15,6 +16,8 @@
 #include "theme/QuillsongTheme.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -155,6 +158,7 @@ float shareNear (const juce::Image& from, const juce::Image& to, juce::Rectangle
 const juce::Rectangle<int> meterArea { 274, 90, 412, 496 };
 const juce::Rectangle<int> deltaButton { 18, 502, 76, 32 };
 const juce::Rectangle<int> sizeBox { 872, 8, 78, 28 };
+const juce::Rectangle<int> presetDisplay { 559, 6, 161, 32 };
 const juce::Point<float> background { 100.0f, 594.0f };   // no control, no help zone
 
 juce::Rectangle<int> scaled (juce::Rectangle<int> area, float scale)
@@ -562,5 +566,80 @@ TEST_F (WineWindow, AFromItsMenuPickedSizeShowsTheWholePanelAtThatSize)
     EXPECT_EQ (stored, "1.25");
     ASSERT_TRUE (resized.isValid());
     expectSamePanel (resized, reference, 1.25f);
+}
+
+// Escape closes an open menu and picks nothing. The menu's window going
+// shows it (a repaint is not needed for that); the host prints every
+// parameter change, and a size picked would resize the window and store its
+// scale. The pointer stays on the control that opened the menu: under Wine
+// the size menu was seen to pick the item that the pointer moved onto after
+// the opening click, with no further click.
+TEST_F (WineWindow, EscapeClosesAnOpenMenuAndPicksNothing)
+{
+    forgetTheWindowsScale();
+    struct Case { const char* what; juce::Rectangle<int> opener; };
+    const Case cases[] = {
+        { "the preset menu", presetDisplay },
+        { "the size menu", sizeBox },
+    };
+    juce::StringArray notOpened, stillOpen, changes;
+    int widthAfter = 0;
+    const auto shown = showWindowsWindow ({}, [&] (ChildProgram& host, juce::Rectangle<int> bounds)
+    {
+        // A first click gives the window the focus, as a user's would: a menu
+        // opened before the plug-in knows it has it would close at once.
+        xtest::clickAt (bounds.getPosition() + background.roundToInt());
+        pump (300);
+        auto menuGoneWithin = [] (int milliseconds)
+        {
+            for (int waited = 0; waited < milliseconds && ! xtest::windowNamed ("menu").isEmpty(); waited += 100)
+                pump (100);
+            return xtest::windowNamed ("menu").isEmpty();
+        };
+        for (const auto& c : cases)
+        {
+            // A second click when the first showed no menu, as happened once
+            // in some fifteen runs.
+            juce::Rectangle<int> menu;
+            for (int click = 0; click < 2 && menu.isEmpty(); ++click)
+            {
+                xtest::clickAt (bounds.getPosition() + c.opener.getCentre());
+                for (int waited = 0; menu.isEmpty() && waited < 3000; waited += 50)
+                {
+                    pump (50);
+                    menu = xtest::windowNamed ("menu");
+                }
+            }
+            if (menu.isEmpty())
+            {
+                notOpened.add (c.what);
+                continue;
+            }
+            pump (500);
+            const auto before = host.output().length();
+
+            xtest::pressKey (XK_Escape);
+            if (! menuGoneWithin (5000))
+            {
+                stillOpen.add (c.what);
+                xtest::clickAt (bounds.getPosition() + background.roundToInt());
+                menuGoneWithin (5000);
+            }
+            pump (500);
+            const auto said = host.output().substring (before);
+            if (said.contains ("value ") || said.contains ("begin "))
+                changes.add (juce::String (c.what) + ": " + said);
+        }
+        widthAfter = xtest::windowNamed (hostWindowTitle).getWidth();
+    });
+    const auto settings = windowsSettingsFile();
+    ASSERT_TRUE (shown.shot.isValid()) << "no window showed; the host said:\n" << shown.output;
+    EXPECT_EQ (shown.exitCode, 0) << "the host said:\n" << shown.output;
+
+    EXPECT_TRUE (notOpened.isEmpty()) << "did not open: " << notOpened.joinIntoString (", ");
+    EXPECT_TRUE (stillOpen.isEmpty()) << "still open after Escape: " << stillOpen.joinIntoString (", ");
+    EXPECT_TRUE (changes.isEmpty()) << changes.joinIntoString ("\n");
+    EXPECT_EQ (widthAfter, 960);
+    EXPECT_FALSE (settings.exists()) << "a size was stored";
 }
 }
