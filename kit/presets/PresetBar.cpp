@@ -1,5 +1,6 @@
 #include "presets/PresetBar.h"
 
+#include "presets/NameLimitFilter.h"
 #include "theme/MenuKeyBlocker.h"
 #include "theme/QuillsongTheme.h"
 #include "theme/TextWidth.h"
@@ -334,6 +335,11 @@ PresetBar::PresetBar (PresetSource& sourceToUse)
     nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, accent);
     nameEditor.setColour (juce::TextEditor::highlightColourId, accent.withAlpha (0.3f));
     nameEditor.setIndents (8, 4);
+    // The editor takes no character that the source could not keep in the
+    // saved preset's name.
+    nameEditor.setInputFilter (new NameLimitFilter ([this] (const juce::String& name)
+                                                    { return source.canSaveWholePresetName (name); }),
+                               true);
 
     // The editor posts its keys and focus loss as messages, so these may
     // arrive at any later time.

@@ -157,6 +157,36 @@ TEST_F (PresetBarEndToEnd, SaveStepLoadFromTheMenuAndDelete)
     EXPECT_EQ (menuId ("U01"), 0) << "the user section is gone";
 }
 
+// Typed into the bar key by key, a long name is taken as far as a file name
+// can hold it and then saved whole; a device name is saved and shown as
+// typed.
+TEST_F (PresetBarEndToEnd, EveryNameTheEditorTakesIsSavedAndShownAsTyped)
+{
+    const auto a = juce::String::fromUTF8 ("\xe3\x81\x82");
+    auto& editor = partsOf (*bar).nameEditor;
+    click (partsOf (*bar).saveButton);
+    for (int i = 0; i < 100; ++i)
+        editor.insertTextAtCaret (a);
+    const auto typed = editor.getText();
+    EXPECT_EQ (typed, juce::String::repeatedString (a, 81)) << "81 x 3 bytes and \".mrvspreset\" fill 255";
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    kittest::pumpMessages();
+    EXPECT_TRUE (userFile (typed).existsAsFile());
+    EXPECT_EQ (manager().getCurrentPresetName(), typed);
+
+    click (partsOf (*bar).saveButton);
+    editor.insertTextAtCaret ("Aux");
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    kittest::pumpMessages();
+    EXPECT_TRUE (userFile ("Aux_").existsAsFile());
+    kittest::RecordingContext context;
+    kittest::record (partsOf (*bar).lcd, context);
+    const auto runs = context.textRuns();
+    ASSERT_EQ (runs.size(), 2u);
+    EXPECT_EQ (runs[0].text, "U01");
+    EXPECT_EQ (runs[1].text, "Aux");
+}
+
 TEST_F (PresetBarEndToEnd, ABlankNameSavesNothing)
 {
     saveAs ("    ");

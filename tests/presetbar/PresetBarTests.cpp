@@ -739,6 +739,44 @@ TEST_F (PresetBarTest, SaveNamesTheNewPresetAndReturnCommitsIt)
     }
 }
 
+// The name editor takes characters only while the source can keep the
+// whole name: typing stops at the limit, a paste is cut there, and text typed
+// over a selection is judged as the name will then read.
+TEST_F (PresetBarTest, TheNameEditorStopsWhereTheSourceCouldNoLongerKeepTheName)
+{
+    source.nameFits = [] (const juce::String& name) { return name.getNumBytesAsUTF8() <= 12; };
+    make();
+    bar->beginSave();
+    auto& editor = partsOf (*bar).nameEditor;
+    const auto u = juce::String::fromUTF8 ("\xc3\xbc");              // 2 bytes
+    const auto a = juce::String::fromUTF8 ("\xe3\x81\x82");          // 3 bytes
+    const auto kanji = juce::String::fromUTF8 ("\xf0\xa0\x80\x80"); // 4 bytes
+
+    for (int i = 0; i < 6; ++i)
+        editor.insertTextAtCaret (a);
+    EXPECT_EQ (editor.getText(), juce::String::repeatedString (a, 4));
+
+    bar->cancelSave();
+    bar->beginSave();
+    editor.insertTextAtCaret ("abcdefghij" + kanji + "k");
+    EXPECT_EQ (editor.getText(), "abcdefghij") << "the paste is cut before the character that does not fit";
+    editor.insertTextAtCaret (u);
+    editor.insertTextAtCaret ("k");
+    EXPECT_EQ (editor.getText(), "abcdefghij" + u);
+
+    editor.setHighlightedRegion ({ 0, 3 });
+    editor.insertTextAtCaret (kanji);
+    EXPECT_EQ (editor.getText(), "defghij" + u) << "three bytes make no room for four";
+    editor.setText ("abcdefghij" + u, false);
+    editor.setHighlightedRegion ({ 0, 4 });
+    editor.insertTextAtCaret (kanji);
+    EXPECT_EQ (editor.getText(), kanji + "efghij" + u);
+
+    EXPECT_CALL (source, saveUserPreset (kanji + "efghij" + u));
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages();
+}
+
 TEST_F (PresetBarTest, EscapeAndFocusLossLeaveNamingWithoutSaving)
 {
     make();
