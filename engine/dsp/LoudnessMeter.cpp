@@ -1,6 +1,7 @@
 #include "LoudnessMeter.h"
 
 #include "Denormals.h"
+#include "FiniteSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -222,18 +223,21 @@ void LoudnessMeter::process (const float* const* channels, int numSamples)
         int n = std::min (numSamples - start, blockLength - blockSamples);
         n = std::min (n, maxSpan);
 
-        // True peak of the raw input, over the span.
+        // True peak of the raw input, over the span. The span's samples, in
+        // double and with non-finite ones as 0, follow the history in buf:
+        // the K-weighting below reads them from there.
+        double spans[2][older + maxSpan];
         double spanPeak = 0.0;
         for (int c = 0; c < 2; ++c)
         {
             auto& ring = truePeakHistory[(size_t) c];
             int32_t& pos = truePeakPos[(size_t) c];
-            double buf[older + maxSpan];
+            double* const buf = spans[c];
             for (int k = 0; k < older; ++k) // oldest first; pos is the next slot, holding the oldest
                 buf[k] = ring[(size_t) ((pos + 1 + k) % truePeakLength)];
             const float* x = channels[c] + start;
             for (int i = 0; i < n; ++i)
-                buf[older + i] = (double) x[i];
+                buf[older + i] = (double) finitesamples::orSilence (x[i]);
 
             const double p = kernels->meterTruePeakSpan (buf, n);
             spanPeak = p > spanPeak ? p : spanPeak;
@@ -255,8 +259,8 @@ void LoudnessMeter::process (const float* const* channels, int numSamples)
         }
 
         // K-weighting and the block's energy.
-        const float* xl = channels[0] + start;
-        const float* xr = channels[1] + start;
+        const double* xl = spans[0] + older;
+        const double* xr = spans[1] + older;
         double state[8] = { preFilterState[0][0], preFilterState[1][0], preFilterState[0][1], preFilterState[1][1],
                             rlbFilterState[0][0], rlbFilterState[1][0], rlbFilterState[0][1], rlbFilterState[1][1] };
         blockEnergy = kernels->kWeightedEnergy (xl, xr, n, preFilter.data(), rlbFilter.data(), state, blockEnergy);
