@@ -47,7 +47,7 @@ struct DspKernels
     // then rlb), state = { pre s1 left, right, pre s2 left, right, then the
     // same for rlb }; returns energy plus the sum of the squares of both
     // channels' weighted samples.
-    double (*kWeightedEnergy) (const double* inL, const double* inR, int n, const double* pre, const double* rlb,
+    double (*kWeightedEnergy) (const float* inL, const float* inR, int n, const double* pre, const double* rlb,
                                double* state, double energy);
 
     // The limiter's instant attack and one-pole release in dB: from smoothed,

@@ -377,7 +377,7 @@ void weightBand (const double* inL, const double* inR, double* outL, double* out
 // direct form II, each written so that only one multiply-add and one add lie
 // between one sample's output and the next (s0 = (f1 x + s1) - f3 y).
 template <class L>
-double kWeightedEnergy (const double* inL, const double* inR, int n, const double* pre, const double* rlb,
+double kWeightedEnergy (const float* inL, const float* inR, int n, const double* pre, const double* rlb,
                         double* state, double energy) noexcept
 {
     using P = typename L::P;
@@ -390,7 +390,7 @@ double kWeightedEnergy (const double* inL, const double* inR, int n, const doubl
     P sum = L::pjoin (energy, 0.0);
     for (int i = 0; i < n; ++i)
     {
-        const P x = L::pjoin (inL[i], inR[i]);
+        const P x = L::pjoin ((double) inL[i], (double) inR[i]);
         const P u = L::pmadd (p0, x, a0);
         a0 = L::pnmadd (p3, u, L::pmadd (p1, x, a1));
         a1 = L::pnmadd (p4, u, L::pmul (p2, x));

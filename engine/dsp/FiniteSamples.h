@@ -16,9 +16,14 @@ namespace finitesamples
 {
 inline float orSilence (float x) noexcept
 {
+    // A mask on the bits rather than a choice between two floats: compilers
+    // then keep all of it in the float lanes, before any conversion.
     std::uint32_t bits;
     std::memcpy (&bits, &x, sizeof bits);
-    return (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : x;
+    bits &= (bits & 0x7f800000u) == 0x7f800000u ? 0u : ~0u;
+    float y;
+    std::memcpy (&y, &bits, sizeof y);
+    return y;
 }
 
 // In place over n samples.
