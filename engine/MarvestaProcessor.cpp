@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "FiniteSamples.h"
 #include "GainReductionReadout.h"
 #include "MarvestaParameters.h"
 #include "MatchLevel.h"
@@ -110,8 +111,14 @@ void MarvestaProcessor::processStereo (juce::AudioBuffer<float>& buffer, BlockCa
     if (n <= 0 || channels <= 0)
         return;
 
+    // A sample that is not finite counts as silence on every path: replaced
+    // here, once, before the capture, the meters, the dry delay and the
+    // limiter read the block.
+    for (int c = 0; c < std::min (channels, 2); ++c)
+        finitesamples::silenceNonFinite (buffer.getWritePointer (c), n);
+
     // Before the first prepare there is no ring and no scratch space: the
-    // audio passes through untouched.
+    // audio passes through, otherwise untouched.
     if (dryDelayBuffer.getNumSamples() == 0 || dryBuffer.getNumSamples() == 0)
         return;
 

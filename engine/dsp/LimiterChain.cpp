@@ -2,6 +2,7 @@
 
 #include "Denormals.h"
 #include "FastMath.h"
+#include "FiniteSamples.h"
 #include "WeightFilters.h"
 
 #include <algorithm>
@@ -274,14 +275,16 @@ void LimiterChain::process (float* left, float* right, int numSamples,
         float* const L = left + start;
         float* const R = right + start;
 
-        // Input gain, ramping while a ramp runs.
+        // Input gain, ramping while a ramp runs. A sample that is not finite
+        // enters as silence, before any state can keep it.
+        using finitesamples::orSilence;
         if (gainRampRemaining == 0)
         {
             const double g = currentGain;
             for (int i = 0; i < n; ++i)
             {
-                xl[i] = (double) L[i] * g;
-                xr[i] = (double) R[i] * g;
+                xl[i] = (double) orSilence (L[i]) * g;
+                xr[i] = (double) orSilence (R[i]) * g;
             }
         }
         else
@@ -295,8 +298,8 @@ void LimiterChain::process (float* left, float* right, int numSamples,
                     if (gainRampRemaining == 0)
                         currentGain = targetGain;
                 }
-                xl[i] = (double) L[i] * currentGain;
-                xr[i] = (double) R[i] * currentGain;
+                xl[i] = (double) orSilence (L[i]) * currentGain;
+                xr[i] = (double) orSilence (R[i]) * currentGain;
             }
         }
 

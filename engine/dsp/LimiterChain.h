@@ -38,7 +38,8 @@ public:
 
     // Processes both channels in place. The DELTA signal (gained input minus
     // output) is written only when both delta pointers are given; gainOut, when
-    // given, receives the linear gain applied to each output sample.
+    // given, receives the linear gain applied to each output sample. An input
+    // sample that is not finite counts as 0.
     void process (float* left, float* right, int numSamples,
                   float* deltaLeft = nullptr, float* deltaRight = nullptr, float* gainOut = nullptr);
 

@@ -1,6 +1,7 @@
 #include "LoudnessMeter.h"
 
 #include "Denormals.h"
+#include "FiniteSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,13 +217,46 @@ void LoudnessMeter::process (const float* const* channels, int numSamples)
     // the sample-by-sample definition finishes it.
     constexpr int maxSpan = 128;
     constexpr int older = truePeakLength - 1;
+    float silenced[2][maxSpan]; // a span with its non-finite samples as 0
 
     for (int start = 0; start < numSamples;)
     {
         int n = std::min (numSamples - start, blockLength - blockSamples);
         n = std::min (n, maxSpan);
 
-        // True peak of the raw input, over the span.
+        // K-weighting and the block's energy. A sample that is not finite
+        // makes the energy not finite, and nothing else can (the squares of
+        // floats stay far inside a double's range): only then does the span
+        // run again, from the same state, with such samples as 0. Clean
+        // audio pays one test per span.
+        const float* in[2] = { channels[0] + start, channels[1] + start };
+        double state[8];
+        const auto loadState = [&]
+        {
+            const double kept[8] = { preFilterState[0][0], preFilterState[1][0], preFilterState[0][1],
+                                     preFilterState[1][1], rlbFilterState[0][0], rlbFilterState[1][0],
+                                     rlbFilterState[0][1], rlbFilterState[1][1] };
+            std::copy (kept, kept + 8, state);
+        };
+        loadState();
+        double energy = kernels->kWeightedEnergy (in[0], in[1], n, preFilter.data(), rlbFilter.data(), state, blockEnergy);
+        if (! std::isfinite (energy))
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                finitesamples::copySilencingNonFinite (in[c], silenced[c], n);
+                in[c] = silenced[c];
+            }
+            loadState();
+            energy = kernels->kWeightedEnergy (in[0], in[1], n, preFilter.data(), rlbFilter.data(), state, blockEnergy);
+        }
+        blockEnergy = energy;
+        preFilterState[0] = { state[0], state[2] };
+        preFilterState[1] = { state[1], state[3] };
+        rlbFilterState[0] = { state[4], state[6] };
+        rlbFilterState[1] = { state[5], state[7] };
+
+        // True peak over the span, of the same samples.
         double spanPeak = 0.0;
         for (int c = 0; c < 2; ++c)
         {
@@ -231,7 +265,7 @@ void LoudnessMeter::process (const float* const* channels, int numSamples)
             double buf[older + maxSpan];
             for (int k = 0; k < older; ++k) // oldest first; pos is the next slot, holding the oldest
                 buf[k] = ring[(size_t) ((pos + 1 + k) % truePeakLength)];
-            const float* x = channels[c] + start;
+            const float* x = in[c];
             for (int i = 0; i < n; ++i)
                 buf[older + i] = (double) x[i];
 
@@ -253,17 +287,6 @@ void LoudnessMeter::process (const float* const* channels, int numSamples)
             maxTruePeakLinear = spanPeak;
             store (maxTruePeakDbtp, (float) (20.0 * std::log10 (spanPeak)));
         }
-
-        // K-weighting and the block's energy.
-        const float* xl = channels[0] + start;
-        const float* xr = channels[1] + start;
-        double state[8] = { preFilterState[0][0], preFilterState[1][0], preFilterState[0][1], preFilterState[1][1],
-                            rlbFilterState[0][0], rlbFilterState[1][0], rlbFilterState[0][1], rlbFilterState[1][1] };
-        blockEnergy = kernels->kWeightedEnergy (xl, xr, n, preFilter.data(), rlbFilter.data(), state, blockEnergy);
-        preFilterState[0] = { state[0], state[2] };
-        preFilterState[1] = { state[1], state[3] };
-        rlbFilterState[0] = { state[4], state[6] };
-        rlbFilterState[1] = { state[5], state[7] };
 
         blockSamples += n;
         measuredSamples += n;

@@ -1,7 +1,8 @@
 #include "CaptureChunks.h"
 
+#include "FiniteSamples.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
@@ -57,8 +58,9 @@ bool CaptureChunks::store (std::size_t position, const float* left, const float*
         Chunk& chunk = chunks[position >> chunkShift];
         const auto offset = position & (chunkSamples - 1);
         const auto piece = std::min (n, chunkSamples - offset);
-        std::memcpy (chunk.left.data() + offset, left, piece * sizeof (float));
-        std::memcpy (chunk.right.data() + offset, right, piece * sizeof (float));
+        // A sample that is not finite is captured as the silence it counts as.
+        finitesamples::copySilencingNonFinite (left, chunk.left.data() + offset, (int) piece);
+        finitesamples::copySilencingNonFinite (right, chunk.right.data() + offset, (int) piece);
         left += piece;
         right += piece;
         position += piece;

@@ -55,8 +55,9 @@ public:
     void endAtPrepared() noexcept;
 
     // Writer: copies n samples of each channel to `position` onwards, across
-    // chunk boundaries. When any of them lies beyond the prepared room,
-    // nothing is stored and the answer is false. Never allocates, locks or waits.
+    // chunk boundaries, a sample that is not finite as 0. When any of them
+    // lies beyond the prepared room, nothing is stored and the answer is
+    // false. Never allocates, locks or waits.
     bool store (std::size_t position, const float* left, const float* right, std::size_t n) noexcept;
 
     // With the preparer and the writer stopped: the first `count` samples of

@@ -51,11 +51,12 @@ public:
     // is prepared here instead.
     void startCapture (double newSampleRate);
 
-    // Appends a block while capturing. One try of the capture lock: when the
-    // lock is busy the block is left out of the capture; so is a block that
-    // reaches beyond the memory prepared so far. Either way the block's
-    // samples are added to the dropped count. When memory runs out during a
-    // capture, the capture is full where its prepared memory ends.
+    // Appends a block while capturing, a sample that is not finite as 0. One
+    // try of the capture lock: when the lock is busy the block is left out of
+    // the capture; so is a block that reaches beyond the memory prepared so
+    // far. Either way the block's samples are added to the dropped count.
+    // When memory runs out during a capture, the capture is full where its
+    // prepared memory ends.
     void pushCaptureSamples (const float* left, const float* right, int numSamples) noexcept;
 
     // A copy of the last published result, taken under the result lock.

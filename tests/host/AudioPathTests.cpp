@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "BadSamples.h"
 #include "LoudnessReport.h"
 #include "PluginHost.h"
 #include "LearnSearch.h"
@@ -290,5 +291,73 @@ TEST (AudioPath, LearnedGainMeetsTheTargetThroughTheBundle)
         auto output = input;
         host->process (output, 512);
         EXPECT_NEAR (LoudnessReport::measure (output, s.sampleRate).integratedLufs, target, 0.2);
+    }
+}
+
+// Samples that are not numbers or infinite, from the host into the real
+// plug-in: they play as silence, in every mode and on a mono bus, and leave
+// nothing behind; the output is the song's with 0 in their place.
+class BadInputThroughTheBundle : public ::testing::TestWithParam<badsamples::Case>
+{
+};
+INSTANTIATE_TEST_SUITE_P (EveryCase, BadInputThroughTheBundle, ::testing::ValuesIn (badsamples::cases()),
+                          badsamples::CaseName());
+
+TEST_P (BadInputThroughTheBundle, PlaysThemAsSilenceInEveryMode)
+{
+    constexpr double rate = 44100.0;
+    constexpr int block = 256;
+    struct Mode { const char* name; const char* parameter; int channels; bool limited; };
+    const Mode modes[] = {
+        { "normal", nullptr, 2, true },  { "DELTA", "delta", 2, false },   { "MATCH", "matchLevel", 2, true },
+        { "BYPASS", "bypass", 2, false }, { "mono", nullptr, 1, true },
+    };
+    const badsamples::Case& c = GetParam();
+
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE (mode.name);
+        auto render = [&] (bool bad)
+        {
+            auto host = loadBundle();
+            EXPECT_NE (host, nullptr);
+            host->setParameterText ("gain", "12");
+            host->setParameterText ("ceiling", "-1.0");
+            if (mode.parameter != nullptr)
+                host->setParameterText (mode.parameter, "On");
+            host->prepare (rate, block, mode.channels);
+
+            TestSignal::Settings s;
+            s.kind = TestSignal::Kind::music;
+            s.sampleRate = rate;
+            s.seconds = 1.5;
+            s.levelDb = -3.0f;
+            s.channels = mode.channels;
+            auto audio = TestSignal::generate (s);
+            const int n = audio.getNumSamples();
+            std::vector<float> noRight ((size_t) n); // a mono bus carries the case's left channel
+            float* right = mode.channels > 1 ? audio.getWritePointer (1) : noRight.data();
+            if (bad)
+                c.spoil (audio.getWritePointer (0), right, n, block);
+            else
+                c.clean (audio.getWritePointer (0), right, n, block);
+            host->process (audio, block);
+            return audio;
+        };
+        const auto bad = render (true);
+        const auto clean = render (false);
+
+        float worst = 0.0f;
+        for (int ch = 0; ch < bad.getNumChannels(); ++ch)
+            for (int i = 0; i < bad.getNumSamples(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (bad.getSample (ch, i))) << "channel " << ch << " at " << i;
+                worst = std::max (worst, std::abs (bad.getSample (ch, i) - clean.getSample (ch, i)));
+            }
+        EXPECT_LE (worst, 1.0e-6f);
+        if (mode.limited)
+        {
+            EXPECT_LE (LoudnessReport::measure (bad, rate).maxTruePeakDbtp, -1.0f + 0.001f);
+        }
     }
 }

@@ -1,3 +1,4 @@
+#include "BadSamples.h"
 #include "LearnTestSupport.h"
 
 #include "GainLearner.h"
@@ -672,6 +673,31 @@ TEST (GainLearner, AnalysisThreadThatCannotStartPublishesNoSignal)
     learner.finishCapture (settings, again.callback());
     ASSERT_TRUE (again.arrived());
     EXPECT_EQ (learner.readLearnResult().status, LearnStatus::learned);
+}
+
+// Whoever feeds the capture, a sample that is not finite is captured as 0:
+// the analysis gets the song with silence in its place.
+TEST (GainLearner, CapturesNonFiniteSamplesAsSilence)
+{
+    constexpr int block = 512;
+    for (const auto& c : badsamples::cases())
+    {
+        SCOPED_TRACE (c.name);
+        auto bad = musicCapture (2.5, 8000.0), clean = bad;
+        c.spoil (bad.left.data(), bad.right.data(), bad.count(), block);
+        c.clean (clean.left.data(), clean.right.data(), clean.count(), block);
+
+        FakeSearch search;
+        GainLearner learner (search.environment());
+        learner.startCapture (8000.0);
+        for (int p = 0; p < bad.count(); p += block)
+            learner.pushCaptureSamples (bad.l() + p, bad.r() + p, std::min (block, bad.count() - p));
+        finishAndWait (learner);
+
+        std::lock_guard<std::mutex> lock (search.m);
+        EXPECT_EQ (search.left, clean.left);
+        EXPECT_EQ (search.right, clean.right);
+    }
 }
 
 // The real search behind the learner: the capture, its count and its rate

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "BadSamples.h"
+#include "MarvestaProcessor.h"
+#include "ProcessorTestAccess.h"
+#include "TestSignal.h"
+
+#include <functional>
+
+// Input samples that are not numbers or infinite count as silence on every
+// path through the processor: the output, the meters, the readout and LEARN
+// are exactly those of the same song with 0 in their place.
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+using badsamples::Case;
+
+// How the processor runs: parameters set before the prepare, the channel
+// count, which processing entry, and a change made before a given block.
+struct Mode
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+    int channels = 2;
+    bool bypassedPath = false;
+    std::function<void (MarvestaProcessor&, int blockIndex, const Case&)> beforeBlock = {};
+};
+
+const std::vector<Mode>& modes()
+{
+    static const std::vector<Mode> table = {
+        { "normal", { { "gain", 12.0f } } },
+        { "DELTA", { { "gain", 12.0f }, { "delta", 1.0f } } },
+        { "MATCH", { { "gain", 12.0f }, { "matchLevel", 1.0f } } },
+        { "BYPASS", { { "gain", 12.0f }, { "bypass", 1.0f } } },
+        // The fade mixes the dry and the processed signal over the bad part.
+        { "BYPASS fade",
+          { { "gain", 12.0f } },
+          2,
+          false,
+          [] (MarvestaProcessor& p, int b, const Case& c) {
+              if (b == c.block)
+                  setParameter (p, "bypass", 1.0f);
+          } },
+        { "bypassed path", { { "gain", 12.0f } }, 2, true },
+        // WEIGHT 0 still runs its band: raised later, it shows what the band kept.
+        { "WEIGHT 0, raised after",
+          { { "gain", 12.0f }, { "weight", 0.0f } },
+          2,
+          false,
+          [] (MarvestaProcessor& p, int b, const Case& c) {
+              if (b == c.end (block) / block + 2)
+                  setParameter (p, "weight", 100.0f);
+          } },
+        // A mono bus carries the case's left channel.
+        { "mono", { { "gain", 12.0f } }, 1 },
+    };
+    return table;
+}
+
+juce::AudioBuffer<float> song (int channels, double seconds)
+{
+    TestSignal::Settings s;
+    s.kind = TestSignal::Kind::music;
+    s.sampleRate = rate;
+    s.seconds = seconds;
+    s.levelDb = -3.0f;
+    s.channels = channels;
+    return TestSignal::generate (s);
+}
+
+// The song with the case's samples, or with 0 in their place.
+juce::AudioBuffer<float> withCase (const Case& c, bool bad, int channels, double seconds)
+{
+    auto audio = song (channels, seconds);
+    const int n = audio.getNumSamples();
+    std::vector<float> unused ((size_t) n);
+    float* left = audio.getWritePointer (0);
+    float* right = channels > 1 ? audio.getWritePointer (1) : unused.data();
+    if (bad)
+        c.spoil (left, right, n, block);
+    else
+        c.clean (left, right, n, block);
+    return audio;
+}
+
+std::vector<float> readoutsOf (const LoudnessMeter& meter)
+{
+    const auto r = meter.readouts();
+    return { r.momentaryLufs, r.shortTermLufs, r.integratedLufs, r.loudnessRange,
+             r.maxMomentaryLufs, r.maxShortTermLufs, r.maxTruePeakDbtp };
+}
+
+struct Render
+{
+    juce::AudioBuffer<float> audio;
+    std::vector<float> in, out;
+    float gainReduction = 0.0f;
+};
+
+Render render (const Mode& mode, const Case& c, bool bad)
+{
+    MarvestaProcessor p;
+    for (const auto& [id, value] : mode.settings)
+        setParameter (p, id, value);
+    prepare (p, rate, block);
+
+    Render r;
+    r.audio = withCase (c, bad, mode.channels, 2.0);
+    juce::MidiBuffer midi;
+    for (int start = 0, b = 0; start < r.audio.getNumSamples(); start += block, ++b)
+    {
+        if (mode.beforeBlock)
+            mode.beforeBlock (p, b, c);
+        juce::AudioBuffer<float> view (r.audio.getArrayOfWritePointers(), mode.channels, start,
+                                       std::min (block, r.audio.getNumSamples() - start));
+        if (mode.bypassedPath)
+            p.processBlockBypassed (view, midi);
+        else
+            p.processBlock (view, midi);
+    }
+    r.in = readoutsOf (p.getInputMeter());
+    r.out = readoutsOf (p.getOutputMeter());
+    r.gainReduction = p.getGainReductionDb();
+    return r;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float worst = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return worst;
+}
+
+int firstNonFinite (const juce::AudioBuffer<float>& a)
+{
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            if (! std::isfinite (a.getSample (ch, i)))
+                return i;
+    return -1;
+}
+
+// Lets the analysis finish and its hand-off reach the message thread.
+LearnResult learnFrom (juce::AudioBuffer<float> audio)
+{
+    MarvestaProcessor p;
+    prepare (p, rate, block);
+    p.toggleLearn();
+    processInBlocks (p, audio, block);
+    p.toggleLearn();
+    for (int i = 0; i < 3000 && p.getLearner().getState() == LearnStatus::analysing; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return p.getLearner().readLearnResult();
+}
+
+class ProcessorBadInput : public ::testing::TestWithParam<Case>
+{
+};
+INSTANTIATE_TEST_SUITE_P (EveryCase, ProcessorBadInput, ::testing::ValuesIn (badsamples::cases()),
+                          badsamples::CaseName());
+} // namespace
+
+TEST_P (ProcessorBadInput, EveryModeTreatsThemAsSilence)
+{
+    for (const auto& mode : modes())
+    {
+        SCOPED_TRACE (mode.name);
+        const auto bad = render (mode, GetParam(), true);
+        const auto clean = render (mode, GetParam(), false);
+        ASSERT_EQ (firstNonFinite (bad.audio), -1);
+        EXPECT_LE (largestDifference (bad.audio, clean.audio), 1.0e-6f);
+        EXPECT_EQ (bad.in, clean.in) << "input meter";
+        EXPECT_EQ (bad.out, clean.out) << "output meter";
+        EXPECT_EQ (bad.gainReduction, clean.gainReduction);
+    }
+}
+
+TEST_P (ProcessorBadInput, LearnGetsTheGainOfTheSongWithSilenceInTheirPlace)
+{
+    const auto bad = learnFrom (withCase (GetParam(), true, 2, 4.0));
+    const auto clean = learnFrom (withCase (GetParam(), false, 2, 4.0));
+    ASSERT_EQ (clean.status, LearnStatus::learned);
+    EXPECT_EQ (bad.status, clean.status);
+    EXPECT_EQ (bad.gainDb, clean.gainDb);
+    EXPECT_EQ (bad.integratedLufs, clean.integratedLufs);
+    EXPECT_EQ (bad.gainReductionDb, clean.gainReductionDb);
+}
