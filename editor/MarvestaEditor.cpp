@@ -2,12 +2,16 @@
 
 #include "MarvestaProcessor.h"
 #include "UiScaleSettings.h"
+#include "WholeFrameRepaints.h"
 
 MarvestaEditor::MarvestaEditor (MarvestaProcessor& p)
     : juce::AudioProcessorEditor (p),
       panel (p)
 {
     addAndMakeVisible (panel);
+    // The panel fills the window: what a refresh draws again comes out as a
+    // full paint would draw it.
+    panel.setCachedComponentImage (new WholeFrameRepaints (panel));
     setResizable (false, false);
     panel.onScaleChange = [this] (float s)
     {

@@ -15,7 +15,10 @@
 
 #include <MarvestaBinaryData.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace
@@ -34,6 +37,32 @@ namespace
     // All three meters stand this high from the same top.
     constexpr int meterTop = 170;
     constexpr int meterHeight = 356;
+
+    // Where paint writes the five readouts that the refresh keeps up to date.
+    struct ReadoutPlace
+    {
+        const char* key;
+        juce::Rectangle<int> area;
+    };
+    const ReadoutPlace readoutPlaces[] = {
+        { "in", { 286, 118, 130, 26 } },
+        { "out", { 544, 118, 130, 26 } },
+        { "gr", { 420, 118, 120, 26 } },
+        { "integrated", { 286, 558, 190, 22 } },
+        { "truePeak", { 484, 558, 190, 22 } },
+    };
+    constexpr size_t numReadouts = std::size (readoutPlaces);
+    // How far a readout's glyphs and their antialiasing may reach beyond its
+    // area, and so how much around it a changed text repaints.
+    constexpr int readoutOverhang = 2;
+
+    juce::Rectangle<int> readoutArea (const char* key)
+    {
+        for (const auto& place : readoutPlaces)
+            if (std::strcmp (place.key, key) == 0)
+                return place.area;
+        return {};
+    }
 
     struct StatusLines
     {
@@ -409,11 +438,11 @@ void MarvestaPanel::paint (juce::Graphics& g)
 
     g.setFont (QuillsongTheme::getMonoFont (22.0f));
     g.setColour (QuillsongTheme::accentColour);
-    text (getReadoutText ("in"), { 286, 118, 130, 26 }, J::centredLeft);
+    text (getReadoutText ("in"), readoutArea ("in"), J::centredLeft);
     g.setColour (violetColour);
-    text (getReadoutText ("out"), { 544, 118, 130, 26 }, J::centredRight);
+    text (getReadoutText ("out"), readoutArea ("out"), J::centredRight);
     g.setColour (QuillsongTheme::amberColour);
-    text (getReadoutText ("gr"), { 420, 118, 120, 26 }, J::centred);
+    text (getReadoutText ("gr"), readoutArea ("gr"), J::centred);
 
     g.setFont (QuillsongTheme::getBoldFont (16.0f));
     g.setColour (labelColour);
@@ -423,8 +452,8 @@ void MarvestaPanel::paint (juce::Graphics& g)
 
     g.setFont (QuillsongTheme::getMonoFont (12.0f));
     g.setColour (captionColour);
-    text (getReadoutText ("integrated"), { 286, 558, 190, 22 }, J::centredLeft);
-    text (getReadoutText ("truePeak"), { 484, 558, 190, 22 }, J::centredRight);
+    text (getReadoutText ("integrated"), readoutArea ("integrated"), J::centredLeft);
+    text (getReadoutText ("truePeak"), readoutArea ("truePeak"), J::centredRight);
 }
 
 //==============================================================================
@@ -455,6 +484,10 @@ void MarvestaPanel::updateTargetBinding (bool master)
 
 void MarvestaPanel::refreshFromProcessor()
 {
+    std::array<juce::String, numReadouts> shownTexts;
+    for (size_t i = 0; i < numReadouts; ++i)
+        shownTexts[i] = getReadoutText (readoutPlaces[i].key);
+
     const bool master = isMasterMode();
     updateTargetBinding (master);
 
@@ -508,10 +541,12 @@ void MarvestaPanel::refreshFromProcessor()
     learnStatusLine1.setColour (juce::Label::textColourId, lines.colour);
     learnStatusLine2.setText (lines.line2, juce::dontSendNotification);
 
-    const auto meterArea = juce::Rectangle<int> (meterAreaX, meterAreaY, meterAreaW, meterAreaH)
-                               .getIntersection (getLocalBounds());
-    if (! meterArea.isEmpty())
-        repaint (meterArea);
+    // Only a readout whose text changed is drawn again (the meters, labels
+    // and buttons repaint themselves when what they show changes): with
+    // nothing moving, the window draws nothing.
+    for (size_t i = 0; i < numReadouts; ++i)
+        if (getReadoutText (readoutPlaces[i].key) != shownTexts[i])
+            repaint (readoutPlaces[i].area.expanded (readoutOverhang));
 }
 
 //==============================================================================

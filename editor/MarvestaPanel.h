@@ -42,7 +42,7 @@ public:
     void timerCallback() override;
 
     // Reads the processor and brings every control, meter, readout and the
-    // LEARN lines up to date; repaints the meter area.
+    // LEARN lines up to date; repaints only what changed.
     void refreshFromProcessor();
     bool isMasterMode() const;
     // Binds the TARGET knob to "targetLufs" (MASTER) or "targetGr" (MIX)
@@ -74,7 +74,7 @@ public:
 
     // The quick targets of btnQuick 0, 1 and 2, in LUFS.
     static constexpr std::array<float, 3> quickTargets { -14.0f, -11.0f, -9.0f };
-    // The part of the panel that the refresh repaints: meters, readouts, footer.
+    // The box of the meters, their scales, the readouts and the footer.
     static constexpr int meterAreaX = 274, meterAreaY = 90, meterAreaW = 412, meterAreaH = 496;
 
     // Passes the mouse moves of every nested child to the panel.
