@@ -1,5 +1,6 @@
 #include "widgets/HeaderBrand.h"
 
+#include "theme/ClipTouches.h"
 #include "theme/QuillsongTheme.h"
 #include "theme/TextWidth.h"
 
@@ -9,6 +10,22 @@ void drawHeaderBrand (juce::Graphics& g, const juce::Drawable* logo, int x, int 
                       const juce::String& productName, bool showPro,
                       juce::Rectangle<int> subtitleArea, const juce::String& subtitle)
 {
+    // Nothing to draw when the clip leaves the brand out: its badge's paths
+    // would each be rasterised over the whole clip (a drawable paints
+    // unclipped). The block reaches from the badge to the subtitle, the name
+    // (and PRO) below the badge's top, all within 2 px of it.
+    const auto nameFont = QuillsongTheme::getBoldFont (20.0f);
+    auto nameWidth = quillsong::textWidth (nameFont, productName);
+    if (showPro)
+        nameWidth += quillsong::textWidth (nameFont, " PRO");
+    const auto block = juce::Rectangle<int> (x, y, 40, 40)
+                           .getUnion ({ x + 48, y + 2, 116, 14 })
+                           .getUnion (juce::Rectangle<float> ((float) x + 48.0f, (float) y + 36.0f - nameFont.getAscent(),
+                                                              nameWidth, nameFont.getHeight()).getSmallestIntegerContainer())
+                           .getUnion (subtitleArea);
+    if (! quillsong::clipTouches (g, block.expanded (2)))
+        return;
+
     if (logo != nullptr)
         logo->drawWithin (g, juce::Rectangle<float> ((float) x, (float) y, 40.0f, 40.0f),
                           juce::RectanglePlacement::centred, 1.0f);
@@ -18,7 +35,6 @@ void drawHeaderBrand (juce::Graphics& g, const juce::Drawable* logo, int x, int 
     g.drawText ("QUILLSONG VARNO", juce::Rectangle<int> (x + 48, y + 2, 116, 14),
                 juce::Justification::centredLeft, false);
 
-    const auto nameFont = QuillsongTheme::getBoldFont (20.0f);
     g.setFont (nameFont);
     g.setColour (QuillsongTheme::nearWhiteColour);
     g.drawSingleLineText (productName, x + 48, y + 36, juce::Justification::left);
