@@ -7,6 +7,7 @@
 #include "UiClock.h"
 #include "UiScaleSettings.h"
 #include "ValueText.h"
+#include "theme/ClipTouches.h"
 #include "theme/InterfaceLanguage.h"
 #include "theme/QuillsongTheme.h"
 #include "theme/TextWidth.h"
@@ -339,8 +340,15 @@ void MarvestaPanel::paint (juce::Graphics& g)
 {
     using J = juce::Justification;
 
+    // A partial repaint's clip spans the window (see WholeFrameRepaints), so
+    // JUCE's own test of the clip passes for every text at a scale other than
+    // 100 %: each piece is tested against the clip region itself, 2 px
+    // around its box for the antialiasing, and left out when that misses.
+    using quillsong::clipTouches;
     auto drawSectionHeader = [&g] (juce::Rectangle<int> area, const juce::String& text, juce::Colour colour)
     {
+        if (! clipTouches (g, area.expanded (2)))
+            return;
         const auto font = QuillsongTheme::getBoldFont (13.0f).withExtraKerningFactor (0.15f);
         g.setFont (font);
         g.setColour (colour);
@@ -357,13 +365,15 @@ void MarvestaPanel::paint (juce::Graphics& g)
 
     auto text = [&g] (const juce::String& s, juce::Rectangle<int> r, J justification)
     {
-        g.drawText (s, r, justification, false);
+        if (clipTouches (g, r.expanded (2)))
+            g.drawText (s, r, justification, false);
     };
 
-    // The refresh repaints the meter area 30 times a second, so nothing in it
-    // is filled twice: the background skips what the meter area's opaque
-    // rounded box covers, and the box skips what the meters paint over
-    // themselves (each leaves only its rounded corners to what lies beneath).
+    // The meters and the readouts repaint 30 times a second while music
+    // plays, so nothing there is filled twice: the background skips what the
+    // meter area's opaque rounded box covers, and the box skips what the
+    // meters paint over themselves (each leaves only its rounded corners to
+    // what lies beneath).
     // The excluded parts stay 1 px inside, so that at any scale the edge
     // pixels, which are only partly covered, still get what lies beneath.
     auto excludeInside = [&g] (juce::Rectangle<int> r, int cornerRadius)
@@ -380,16 +390,45 @@ void MarvestaPanel::paint (juce::Graphics& g)
     quillsong::hardware::drawHeaderBrand (g, logo.get(), 10, 2, "MARVESTA", false,
                                           { 172, 4, 48, 16 }, "v" + productInfo.version);
 
+    // JUCE rasterises a path over the whole clip's bounding box, and a
+    // partial repaint's clip spans the window (see WholeFrameRepaints): the
+    // box and its outline are drawn only where they can be. The readouts and
+    // the meters' rows, which the refresh repaints on their own, get the
+    // box's colour from whole-pixel rectangles instead, which inside the box
+    // land on the same pixels as the path. The clip is never cut closer than
+    // 2 px to a path's extent, where JUCE would move the path's right edge.
+    const juce::Rectangle<int> box (meterAreaX, meterAreaY, meterAreaW, meterAreaH);
+    juce::RectangleList<int> repaintedAlone;
+    for (const auto* meter : { &meterIn, &meterGr, &meterOut })
+        repaintedAlone.addWithoutMerging (meter->getBounds().expanded (2));
+    for (const auto& place : readoutPlaces)
+        repaintedAlone.addWithoutMerging (place.area.expanded (readoutOverhang + 2));
     {
         const juce::Graphics::ScopedSaveState state (g);
         for (const auto* meter : { &meterIn, &meterGr, &meterOut })
             if (meter->isVisible())
                 excludeInside (meter->getBounds(), 3);
         g.setColour (juce::Colour (0xff0a0f14));
-        g.fillRoundedRectangle (274.0f, 90.0f, 412.0f, 496.0f, 10.0f);
+        {
+            const juce::Graphics::ScopedSaveState boxOnly (g);
+            g.reduceClipRegion (box.expanded (2));
+            for (const auto& area : repaintedAlone)
+                g.excludeClipRegion (area);
+            g.fillRoundedRectangle (274.0f, 90.0f, 412.0f, 496.0f, 10.0f);
+        }
+        for (const auto& area : repaintedAlone)
+            g.fillRect (area);
     }
-    g.setColour (juce::Colour (0xff2a3440));
-    g.drawRoundedRectangle (274.5f, 90.5f, 411.0f, 495.0f, 10.0f, 1.0f);
+    {
+        // The outline lies within 2 px of the box's edges, and its corners
+        // within 12 px of both.
+        const juce::Graphics::ScopedSaveState outlineOnly (g);
+        g.reduceClipRegion (box.expanded (2));
+        g.excludeClipRegion (box.reduced (2, 12));
+        g.excludeClipRegion (box.reduced (12, 2));
+        g.setColour (juce::Colour (0xff2a3440));
+        g.drawRoundedRectangle (274.5f, 90.5f, 411.0f, 495.0f, 10.0f, 1.0f);
+    }
 
     drawSectionHeader ({ 18, 92, 240, 20 }, "GAIN", limeColour);
     drawSectionHeader ({ 18, 322, 240, 20 }, "LEARN", limeColour);
@@ -415,14 +454,16 @@ void MarvestaPanel::paint (juce::Graphics& g)
     const int loudnessEnd = juce::roundToInt (Meter::loudnessRange);
     const int reductionEnd = juce::roundToInt (Meter::gainReductionRange);
     g.setFont (QuillsongTheme::getMonoFont (12.0f));
-    for (int n = 0; n >= -loudnessEnd; n -= loudnessEnd / 6)
+    const auto loudnessScale = clipTouches (g, { 374, meterTop - 2, 74, meterHeight + 4 });
+    const auto reductionScale = clipTouches (g, { 512, meterTop - 2, 74, meterHeight + 4 });
+    for (int n = 0; loudnessScale && n >= -loudnessEnd; n -= loudnessEnd / 6)
     {
         auto c = (float) meterTop + ((float) -n / Meter::loudnessRange) * (float) meterHeight;
         c += n == 0 ? 8.0f : (n == -loudnessEnd ? -8.0f : 0.0f);
         g.setColour (captionColour);
         g.drawText (juce::String (n), juce::Rectangle<float> (376.0f, c - 8.0f, 70.0f, 16.0f), J::centred, true);
     }
-    for (int n = 0; n <= reductionEnd; n += reductionEnd / 6)
+    for (int n = 0; reductionScale && n <= reductionEnd; n += reductionEnd / 6)
     {
         auto c = (float) meterTop + ((float) n / Meter::gainReductionRange) * (float) meterHeight;
         c += n == 0 ? 8.0f : (n == reductionEnd ? -8.0f : 0.0f);
