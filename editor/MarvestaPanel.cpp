@@ -328,11 +328,25 @@ void MarvestaPanel::selectSizeItem (int itemId)
 //==============================================================================
 juce::String MarvestaPanel::getReadoutText (const juce::String& key) const
 {
-    if (key == "in")          return formatLufs (inShortTermLufs);
-    if (key == "out")         return formatLufs (outShortTermLufs);
-    if (key == "gr")          return formatOneDecimal (grDb, false);
-    if (key == "integrated")  return "INTEGRATED " + formatLufs (outIntegratedLufs) + " LUFS";
-    if (key == "truePeak")    return "TRUE PEAK " + formatLufs (outTruePeakDbtp) + " dBTP";
+    return readoutText (key, readoutValue (key));
+}
+
+float MarvestaPanel::readoutValue (const juce::String& key) const
+{
+    if (key == "in")          return inShortTermLufs;
+    if (key == "out")         return outShortTermLufs;
+    if (key == "gr")          return grDb;
+    if (key == "integrated")  return outIntegratedLufs;
+    if (key == "truePeak")    return outTruePeakDbtp;
+    return 0.0f;
+}
+
+juce::String MarvestaPanel::readoutText (const juce::String& key, float value)
+{
+    if (key == "in" || key == "out")  return formatLufs (value);
+    if (key == "gr")                  return formatOneDecimal (value, false);
+    if (key == "integrated")          return "INTEGRATED " + formatLufs (value) + " LUFS";
+    if (key == "truePeak")            return "TRUE PEAK " + formatLufs (value) + " dBTP";
     return {};
 }
 
@@ -525,9 +539,9 @@ void MarvestaPanel::updateTargetBinding (bool master)
 
 void MarvestaPanel::refreshFromProcessor()
 {
-    std::array<juce::String, numReadouts> shownTexts;
+    std::array<float, numReadouts> shownValues;
     for (size_t i = 0; i < numReadouts; ++i)
-        shownTexts[i] = getReadoutText (readoutPlaces[i].key);
+        shownValues[i] = readoutValue (readoutPlaces[i].key);
 
     const bool master = isMasterMode();
     updateTargetBinding (master);
@@ -586,8 +600,13 @@ void MarvestaPanel::refreshFromProcessor()
     // and buttons repaint themselves when what they show changes): with
     // nothing moving, the window draws nothing.
     for (size_t i = 0; i < numReadouts; ++i)
-        if (getReadoutText (readoutPlaces[i].key) != shownTexts[i])
+    {
+        const auto* key = readoutPlaces[i].key;
+        const auto was = shownValues[i], is = readoutValue (key);
+        const bool same = was == is || (std::isnan (was) && std::isnan (is));
+        if (! same && readoutText (key, was) != readoutText (key, is))
             repaint (readoutPlaces[i].area.expanded (readoutOverhang));
+    }
 }
 
 //==============================================================================

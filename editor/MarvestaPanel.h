@@ -140,6 +140,9 @@ private:
     // Sets a parameter in real units inside its own change gesture (snapped
     // to its step and range), then refreshes.
     void setParameterFromButton (const char* parameterId, float value);
+    // A readout's value, and its text for a value.
+    float readoutValue (const juce::String& key) const;
+    static juce::String readoutText (const juce::String& key, float value);
     // The knob whose open value editor the component is, or null.
     QuillsongKnob* knobOwningValueEditor (const juce::Component* component);
     void onUiSizeChanged();
