@@ -12,16 +12,16 @@ void drawHeaderBrand (juce::Graphics& g, const juce::Drawable* logo, int x, int 
 {
     // Nothing to draw when the clip leaves the brand out: its badge's paths
     // would each be rasterised over the whole clip (a drawable paints
-    // unclipped). The block reaches from the badge to the subtitle, the name
-    // (and PRO) below the badge's top, all within 2 px of it.
+    // unclipped). The block reaches from the badge to the subtitle and to
+    // the end of the name (and PRO), taken as no wider than a font height a
+    // character, so that testing it lays out no text; all within 2 px.
     const auto nameFont = QuillsongTheme::getBoldFont (20.0f);
-    auto nameWidth = quillsong::textWidth (nameFont, productName);
-    if (showPro)
-        nameWidth += quillsong::textWidth (nameFont, " PRO");
+    const auto nameChars = productName.length() + (showPro ? 4 : 0);
     const auto block = juce::Rectangle<int> (x, y, 40, 40)
                            .getUnion ({ x + 48, y + 2, 116, 14 })
                            .getUnion (juce::Rectangle<float> ((float) x + 48.0f, (float) y + 36.0f - nameFont.getAscent(),
-                                                              nameWidth, nameFont.getHeight()).getSmallestIntegerContainer())
+                                                              (float) nameChars * nameFont.getHeight(), nameFont.getHeight())
+                                          .getSmallestIntegerContainer())
                            .getUnion (subtitleArea);
     if (! quillsong::clipTouches (g, block.expanded (2)))
         return;
