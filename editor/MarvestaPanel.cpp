@@ -53,6 +53,14 @@ namespace
         { "truePeak", { 484, 558, 190, 22 } },
     };
     constexpr size_t numReadouts = std::size (readoutPlaces);
+
+    size_t readoutIndex (const juce::String& key)
+    {
+        for (size_t i = 0; i < numReadouts; ++i)
+            if (key == readoutPlaces[i].key)
+                return i;
+        return numReadouts;
+    }
     // How far a readout's glyphs and their antialiasing may reach beyond its
     // area, and so how much around it a changed text repaints.
     constexpr int readoutOverhang = 2;
@@ -75,7 +83,8 @@ namespace
     // What the two LEARN lines say for a state word and the last result.
     StatusLines learnStatusLines (int state, const LearnResult& result, double elapsedMs)
     {
-        const auto grText = formatOneDecimal (result.gainReductionDb, false);
+        // Made only for the states that show it: the refresh asks 30 times a second.
+        auto grText = [&result] { return formatOneDecimal (result.gainReductionDb, false); };
         switch (state)
         {
             case (int) LearnStatus::idle:
@@ -87,7 +96,7 @@ namespace
             case (int) LearnStatus::learned:
             {
                 auto line = result.master ? formatOneDecimal (result.integratedLufs, false) + " LUFS"
-                                          : "GR " + grText + " dB";
+                                          : "GR " + grText() + " dB";
                 if (result.captureFull)
                     line << " (10 min)";
                 return { "LOCKED", cyanColour, line };
@@ -97,7 +106,7 @@ namespace
             case (int) LearnStatus::outOfRange:
                 return { "OUT OF RANGE", QuillsongTheme::orangeColour, "GAIN unchanged" };
             case (int) LearnStatus::tooMuchReduction:
-                return { "TOO MUCH", juce::Colour (0xffffd23f), "GR " + grText + " dB" };
+                return { "TOO MUCH", juce::Colour (0xffffd23f), "GR " + grText() + " dB" };
             default:
                 return { {}, juce::Colour (0xff8a8890), {} };
         }
@@ -245,6 +254,8 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
 
     addMouseListener (&childMouseForwarder, true);
 
+    for (size_t i = 0; i < numReadouts; ++i)
+        readoutTexts[i] = readoutText (readoutPlaces[i].key, readoutValue (readoutPlaces[i].key));
     refreshFromProcessor();
     startTimer (33);
 }
@@ -328,7 +339,8 @@ void MarvestaPanel::selectSizeItem (int itemId)
 //==============================================================================
 juce::String MarvestaPanel::getReadoutText (const juce::String& key) const
 {
-    return readoutText (key, readoutValue (key));
+    const auto i = readoutIndex (key);
+    return i < readoutTexts.size() ? readoutTexts[i] : juce::String();
 }
 
 float MarvestaPanel::readoutValue (const juce::String& key) const
@@ -428,7 +440,8 @@ void MarvestaPanel::paint (juce::Graphics& g)
             g.reduceClipRegion (box.expanded (2));
             for (const auto& area : repaintedAlone)
                 g.excludeClipRegion (area);
-            g.fillRoundedRectangle (274.0f, 90.0f, 412.0f, 496.0f, 10.0f);
+            if (! g.isClipEmpty())
+                g.fillRoundedRectangle (274.0f, 90.0f, 412.0f, 496.0f, 10.0f);
         }
         for (const auto& area : repaintedAlone)
             g.fillRect (area);
@@ -441,74 +454,96 @@ void MarvestaPanel::paint (juce::Graphics& g)
         g.excludeClipRegion (box.reduced (2, 12));
         g.excludeClipRegion (box.reduced (12, 2));
         g.setColour (juce::Colour (0xff2a3440));
-        g.drawRoundedRectangle (274.5f, 90.5f, 411.0f, 495.0f, 10.0f, 1.0f);
+        if (! g.isClipEmpty())
+            g.drawRoundedRectangle (274.5f, 90.5f, 411.0f, 495.0f, 10.0f, 1.0f);
     }
 
-    drawSectionHeader ({ 18, 92, 240, 20 }, "GAIN", limeColour);
-    drawSectionHeader ({ 18, 322, 240, 20 }, "LEARN", limeColour);
-    drawSectionHeader ({ 18, 472, 240, 20 }, "MONITOR", juce::Colour (0xffb0b4bc));
-    drawSectionHeader ({ 702, 92, 242, 20 }, "TARGET", cyanColour);
-    drawSectionHeader ({ 702, 336, 242, 20 }, "LIMITER", violetColour);
+    // The pieces in groups, each group tested once: the left column, the
+    // right column, the meters' captions and readouts, their scales, their
+    // names and the footer.
+    if (clipTouches (g, { 16, 90, 244, 424 }))
+    {
+        drawSectionHeader ({ 18, 92, 240, 20 }, "GAIN", limeColour);
+        drawSectionHeader ({ 18, 322, 240, 20 }, "LEARN", limeColour);
+        drawSectionHeader ({ 18, 472, 240, 20 }, "MONITOR", juce::Colour (0xffb0b4bc));
 
-    g.setFont (QuillsongTheme::getMonoFont (12.0f));
-    g.setColour (captionColour);
-    const auto& gainRange = marvesta::parameter::gain;
-    text (juce::String (juce::roundToInt (gainRange.minimum)), { 58, 296, 160, 16 }, J::centredLeft);
-    text ("+" + juce::String (juce::roundToInt (gainRange.maximum)), { 58, 296, 160, 16 }, J::centredRight);
+        g.setFont (QuillsongTheme::getMonoFont (12.0f));
+        g.setColour (captionColour);
+        const auto& gainRange = marvesta::parameter::gain;
+        text (juce::String (juce::roundToInt (gainRange.minimum)), { 58, 296, 160, 16 }, J::centredLeft);
+        text ("+" + juce::String (juce::roundToInt (gainRange.maximum)), { 58, 296, 160, 16 }, J::centredRight);
+    }
 
-    g.setFont (QuillsongTheme::getBoldFont (12.0f));
-    g.setColour (labelColour);
-    text ("CEILING dBTP", { 700, 450, 84, 18 }, J::centred);
-    text ("WEIGHT", { 781, 450, 84, 18 }, J::centred);
-    text ("RELEASE", { 862, 450, 84, 18 }, J::centred);
+    if (clipTouches (g, { 698, 90, 250, 380 }))
+    {
+        drawSectionHeader ({ 702, 92, 242, 20 }, "TARGET", cyanColour);
+        drawSectionHeader ({ 702, 336, 242, 20 }, "LIMITER", violetColour);
+
+        g.setFont (QuillsongTheme::getBoldFont (12.0f));
+        g.setColour (labelColour);
+        text ("CEILING dBTP", { 700, 450, 84, 18 }, J::centred);
+        text ("WEIGHT", { 781, 450, 84, 18 }, J::centred);
+        text ("RELEASE", { 862, 450, 84, 18 }, J::centred);
+    }
 
     // The scales beside the meters, each over the meter's whole range in six
-    // steps; the end labels move 8 px inwards to stay within the meters' height.
+    // steps; the end labels move 8 px inwards to stay within the meters'
+    // height. Each label is tested on its own: the columns touch the meters.
     using marvesta::ui::Meter;
     const int loudnessEnd = juce::roundToInt (Meter::loudnessRange);
     const int reductionEnd = juce::roundToInt (Meter::gainReductionRange);
     g.setFont (QuillsongTheme::getMonoFont (12.0f));
-    const auto loudnessScale = clipTouches (g, { 374, meterTop - 2, 74, meterHeight + 4 });
-    const auto reductionScale = clipTouches (g, { 512, meterTop - 2, 74, meterHeight + 4 });
-    for (int n = 0; loudnessScale && n >= -loudnessEnd; n -= loudnessEnd / 6)
+    auto scaleLabel = [&] (int n, float x, float centre, juce::Colour colour)
+    {
+        const juce::Rectangle<float> area (x, centre - 8.0f, 70.0f, 16.0f);
+        if (! clipTouches (g, area.getSmallestIntegerContainer().expanded (2)))
+            return;
+        g.setColour (colour);
+        g.drawText (juce::String (n), area, J::centred, true);
+    };
+    for (int n = 0; n >= -loudnessEnd; n -= loudnessEnd / 6)
     {
         auto c = (float) meterTop + ((float) -n / Meter::loudnessRange) * (float) meterHeight;
         c += n == 0 ? 8.0f : (n == -loudnessEnd ? -8.0f : 0.0f);
-        g.setColour (captionColour);
-        g.drawText (juce::String (n), juce::Rectangle<float> (376.0f, c - 8.0f, 70.0f, 16.0f), J::centred, true);
+        scaleLabel (n, 376.0f, c, captionColour);
     }
-    for (int n = 0; reductionScale && n <= reductionEnd; n += reductionEnd / 6)
+    for (int n = 0; n <= reductionEnd; n += reductionEnd / 6)
     {
         auto c = (float) meterTop + ((float) n / Meter::gainReductionRange) * (float) meterHeight;
         c += n == 0 ? 8.0f : (n == reductionEnd ? -8.0f : 0.0f);
-        g.setColour (n == juce::roundToInt (tooMuchReductionDb) ? redMarkColour : captionColour);
-        g.drawText (juce::String (n), juce::Rectangle<float> (514.0f, c - 8.0f, 70.0f, 16.0f), J::centred, true);
+        scaleLabel (n, 514.0f, c, n == juce::roundToInt (tooMuchReductionDb) ? redMarkColour : captionColour);
     }
 
-    g.setFont (QuillsongTheme::getRegularFont (12.0f));
-    g.setColour (captionColour);
-    text ("IN  S LUFS", { 286, 100, 130, 18 }, J::bottomLeft);
-    text ("OUT  S LUFS", { 544, 100, 130, 18 }, J::bottomRight);
-    text ("GR dB", { 420, 100, 120, 18 }, J::centredBottom);
+    if (clipTouches (g, { 284, 98, 392, 48 }))
+    {
+        g.setFont (QuillsongTheme::getRegularFont (12.0f));
+        g.setColour (captionColour);
+        text ("IN  S LUFS", { 286, 100, 130, 18 }, J::bottomLeft);
+        text ("OUT  S LUFS", { 544, 100, 130, 18 }, J::bottomRight);
+        text ("GR dB", { 420, 100, 120, 18 }, J::centredBottom);
 
-    g.setFont (QuillsongTheme::getMonoFont (22.0f));
-    g.setColour (QuillsongTheme::accentColour);
-    text (getReadoutText ("in"), readoutArea ("in"), J::centredLeft);
-    g.setColour (violetColour);
-    text (getReadoutText ("out"), readoutArea ("out"), J::centredRight);
-    g.setColour (QuillsongTheme::amberColour);
-    text (getReadoutText ("gr"), readoutArea ("gr"), J::centred);
+        g.setFont (QuillsongTheme::getMonoFont (22.0f));
+        g.setColour (QuillsongTheme::accentColour);
+        text (getReadoutText ("in"), readoutArea ("in"), J::centredLeft);
+        g.setColour (violetColour);
+        text (getReadoutText ("out"), readoutArea ("out"), J::centredRight);
+        g.setColour (QuillsongTheme::amberColour);
+        text (getReadoutText ("gr"), readoutArea ("gr"), J::centred);
+    }
 
-    g.setFont (QuillsongTheme::getBoldFont (16.0f));
-    g.setColour (labelColour);
-    text ("IN", { 296, 532, 80, 22 }, J::centred);
-    text ("GR", { 446, 532, 68, 22 }, J::centred);
-    text ("OUT", { 584, 532, 80, 22 }, J::centred);
+    if (clipTouches (g, { 284, 530, 392, 52 }))
+    {
+        g.setFont (QuillsongTheme::getBoldFont (16.0f));
+        g.setColour (labelColour);
+        text ("IN", { 296, 532, 80, 22 }, J::centred);
+        text ("GR", { 446, 532, 68, 22 }, J::centred);
+        text ("OUT", { 584, 532, 80, 22 }, J::centred);
 
-    g.setFont (QuillsongTheme::getMonoFont (12.0f));
-    g.setColour (captionColour);
-    text (getReadoutText ("integrated"), readoutArea ("integrated"), J::centredLeft);
-    text (getReadoutText ("truePeak"), readoutArea ("truePeak"), J::centredRight);
+        g.setFont (QuillsongTheme::getMonoFont (12.0f));
+        g.setColour (captionColour);
+        text (getReadoutText ("integrated"), readoutArea ("integrated"), J::centredLeft);
+        text (getReadoutText ("truePeak"), readoutArea ("truePeak"), J::centredRight);
+    }
 }
 
 //==============================================================================
@@ -539,6 +574,7 @@ void MarvestaPanel::updateTargetBinding (bool master)
 
 void MarvestaPanel::refreshFromProcessor()
 {
+    static_assert (numReadouts == std::tuple_size_v<decltype (readoutTexts)>);
     std::array<float, numReadouts> shownValues;
     for (size_t i = 0; i < numReadouts; ++i)
         shownValues[i] = readoutValue (readoutPlaces[i].key);
@@ -603,9 +639,14 @@ void MarvestaPanel::refreshFromProcessor()
     {
         const auto* key = readoutPlaces[i].key;
         const auto was = shownValues[i], is = readoutValue (key);
-        const bool same = was == is || (std::isnan (was) && std::isnan (is));
-        if (! same && readoutText (key, was) != readoutText (key, is))
+        if (was == is || (std::isnan (was) && std::isnan (is)))
+            continue;
+        auto text = readoutText (key, is);
+        if (text != readoutTexts[i])
+        {
+            readoutTexts[i] = std::move (text);
             repaint (readoutPlaces[i].area.expanded (readoutOverhang));
+        }
     }
 }
 

@@ -133,6 +133,9 @@ private:
     int cachedMasterMode = -1;
     float inShortTermLufs = 0.0f, outShortTermLufs = 0.0f, outIntegratedLufs = 0.0f,
           outTruePeakDbtp = 0.0f, grDb = 0.0f;
+    // What paint writes for the five readouts: their texts as of the last
+    // refresh, made again only when a value changed.
+    std::array<juce::String, 5> readoutTexts;
     double learnStartTimeMs = 0.0;
     int lastLearnState = 0;
     ChildMouseForwarder childMouseForwarder { *this };
