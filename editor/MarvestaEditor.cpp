@@ -2,7 +2,7 @@
 
 #include "MarvestaProcessor.h"
 #include "UiScaleSettings.h"
-#include "WholeFrameRepaints.h"
+#include "OriginAnchoredRepaints.h"
 
 MarvestaEditor::MarvestaEditor (MarvestaProcessor& p)
     : juce::AudioProcessorEditor (p),
@@ -11,7 +11,7 @@ MarvestaEditor::MarvestaEditor (MarvestaProcessor& p)
     addAndMakeVisible (panel);
     // The panel fills the window: what a refresh draws again comes out as a
     // full paint would draw it.
-    panel.setCachedComponentImage (new WholeFrameRepaints (panel));
+    panel.setCachedComponentImage (new OriginAnchoredRepaints (panel));
     setResizable (false, false);
     panel.onScaleChange = [this] (float s)
     {

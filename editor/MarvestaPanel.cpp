@@ -366,10 +366,11 @@ void MarvestaPanel::paint (juce::Graphics& g)
 {
     using J = juce::Justification;
 
-    // A partial repaint's clip spans the window (see WholeFrameRepaints), so
-    // JUCE's own test of the clip passes for every text at a scale other than
-    // 100 %: each piece is tested against the clip region itself, 2 px
-    // around its box for the antialiasing, and left out when that misses.
+    // A partial repaint's clip reaches from the window's corner (see
+    // OriginAnchoredRepaints), and at a scale other than 100 % JUCE's own
+    // test of the clip looks only at its bounding box: each piece is tested
+    // against the clip region itself, 2 px around its box for the
+    // antialiasing, and left out when that misses.
     using quillsong::clipTouches;
     auto drawSectionHeader = [&g] (juce::Rectangle<int> area, const juce::String& text, juce::Colour colour)
     {
@@ -417,8 +418,8 @@ void MarvestaPanel::paint (juce::Graphics& g)
                                           { 172, 4, 48, 16 }, "v" + productInfo.version);
 
     // JUCE rasterises a path over the whole clip's bounding box, and a
-    // partial repaint's clip spans the window (see WholeFrameRepaints): the
-    // box and its outline are drawn only where they can be. The readouts and
+    // partial repaint's clip reaches from the window's corner: the box and
+    // its outline are drawn only where they can be. The readouts and
     // the meters' rows, which the refresh repaints on their own, get the
     // box's colour from whole-pixel rectangles instead, which inside the box
     // land on the same pixels as the path. The clip is never cut closer than
@@ -634,7 +635,10 @@ void MarvestaPanel::refreshFromProcessor()
 
     // Only a readout whose text changed is drawn again (the meters, labels
     // and buttons repaint themselves when what they show changes): with
-    // nothing moving, the window draws nothing.
+    // nothing moving, the window draws nothing. The readouts side by side in
+    // a row go into one area: the window draws and sends each area on its
+    // own, and the three at the top, changing together, touch each other.
+    juce::Rectangle<int> changedTop, changedBottom;
     for (size_t i = 0; i < numReadouts; ++i)
     {
         const auto* key = readoutPlaces[i].key;
@@ -645,9 +649,14 @@ void MarvestaPanel::refreshFromProcessor()
         if (text != readoutTexts[i])
         {
             readoutTexts[i] = std::move (text);
-            repaint (readoutPlaces[i].area.expanded (readoutOverhang));
+            const auto area = readoutPlaces[i].area.expanded (readoutOverhang);
+            auto& row = area.getY() < meterTop ? changedTop : changedBottom;
+            row = row.isEmpty() ? area : row.getUnion (area);
         }
     }
+    for (const auto& row : { changedTop, changedBottom })
+        if (! row.isEmpty())
+            repaint (row);
 }
 
 //==============================================================================

@@ -125,8 +125,17 @@ void Meter::repaintChanges (const Picture& before, const Picture& after)
 {
     // Each part reaches a little beyond the rows it covers: 1 px of
     // antialiasing, and at a non-integer scale the rows' pixels are shared
-    // with their neighbours.
+    // with their neighbours. The rows of all parts that changed go into one
+    // repaint: a window draws and sends each area on its own, and a few rows
+    // more cost less than another area.
     constexpr float margin = 2.0f;
+    auto top = std::numeric_limits<float>::infinity();
+    auto bottom = -std::numeric_limits<float>::infinity();
+    auto rows = [&top, &bottom] (float from, float to)
+    {
+        top = std::min (top, from);
+        bottom = std::max (bottom, to);
+    };
 
     if (! sameFloat (before.barEdge, after.barEdge))
     {
@@ -140,18 +149,18 @@ void Meter::repaintChanges (const Picture& before, const Picture& after)
         if (std::isfinite (was) && std::isfinite (is))
         {
             if (loud)
-                repaintRows (std::min (was, is) - margin, std::max (was, is) + glowReach);
+                rows (std::min (was, is) - margin, std::max (was, is) + glowReach);
             else
-                repaintRows (std::min (was, is) - glowReach, std::max (was, is) + margin);
+                rows (std::min (was, is) - glowReach, std::max (was, is) + margin);
         }
         else
         {
             // A bar that comes or goes: all of it.
             const auto edge = std::isfinite (was) ? was : is;
             if (loud)
-                repaintRows (edge - margin, (float) getHeight());
+                rows (edge - margin, (float) getHeight());
             else
-                repaintRows (0.0f, edge + margin);
+                rows (0.0f, edge + margin);
         }
     }
 
@@ -162,8 +171,11 @@ void Meter::repaintChanges (const Picture& before, const Picture& after)
             continue;
         for (const auto y : { was, is })
             if (std::isfinite (y))
-                repaintRows (y - 1.0f - margin, y + 1.0f + margin);
+                rows (y - 1.0f - margin, y + 1.0f + margin);
     }
+
+    if (top < bottom)
+        repaintRows (top, bottom);
 }
 
 void Meter::repaintRows (float top, float bottom)

@@ -30,10 +30,10 @@ namespace marvesta::ui
         ~Meter() override;
 
         // Stores the level and the hold as it has decayed by now, and
-        // repaints the rows whose drawing they change: the rows between the
-        // bar's old and new edge, the old and new hold line. A meter whose
-        // picture stays the same repaints nothing. A finite level above the
-        // decayed hold restarts the hold.
+        // repaints one strip of rows that holds all the drawing they change:
+        // from the bar's old to its new edge with its glow, the old and the
+        // new hold line. A meter whose picture stays the same repaints
+        // nothing. A finite level above the decayed hold restarts the hold.
         void setLevel (float value);
         // NaN removes the target line; repaints the rows of the old and new line.
         void setTarget (float value);

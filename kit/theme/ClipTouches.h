@@ -7,7 +7,7 @@ namespace quillsong
     // Whether anything of the area, in the context's current coordinates,
     // lies inside its clip region. Exact at every scale, where
     // juce::Graphics::clipRegionIntersects, under a transform other than a
-    // translation, tests only the bounding box of the clip: a window whose
-    // repaints span it from corner to corner would pass every such test.
+    // translation, tests only the bounding box of the clip: with a few small
+    // areas far apart to repaint, nearly everything would pass that test.
     bool clipTouches (juce::Graphics& g, juce::Rectangle<int> area);
 }

@@ -148,8 +148,8 @@ TEST_F (MeterFixture, HoldSurvivesTheWrapOfTheMillisecondCount)
 }
 
 // Every pixel that a change alters lies in the rows that the meter repaints,
-// the rows are few when little moved, and a change that alters nothing
-// repaints nothing.
+// one strip from where a part was to where it is: few rows when little
+// moved, and nothing when a change alters nothing.
 TEST_F (MeterFixture, RepaintsTheRowsThatChangeAndNothingElse)
 {
     using Step = std::function<void (Meter&)>;
@@ -171,12 +171,12 @@ TEST_F (MeterFixture, RepaintsTheRowsThatChangeAndNothingElse)
         { "the bar rises 1 LU", MeterKind::loudness, level (-20.0f), level (-19.0f), 40 },
         { "the bar falls 1 LU below its hold", MeterKind::loudness, level (-20.0f), later (100.0, -21.0f), 50 },
         { "the hold falls above a low bar", MeterKind::loudness, steps ({ level (-10.0f), level (-30.0f) }),
-          later (2000.0, -30.0f), 20 },
+          later (2000.0, -30.0f), 70 },
         { "a bar comes", MeterKind::loudness, none, level (-20.0f), 200 },
         { "a bar goes", MeterKind::loudness, level (-20.0f), later (100.0, -inf), 200 },
         { "a reduction bar grows 1 dB", MeterKind::gainReduction, level (3.0f), level (4.0f), 45 },
         { "a reduction bar goes", MeterKind::gainReduction, level (3.0f), later (100.0, 0.0f), 80 },
-        { "the target moves 2 LU", MeterKind::loudness, target (-14.0f), target (-12.0f), 16 },
+        { "the target moves 2 LU", MeterKind::loudness, target (-14.0f), target (-12.0f), 30 },
         { "the target goes", MeterKind::gainReduction, target (6.0f), target (nan), 8 },
     };
 
