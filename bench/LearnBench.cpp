@@ -1,7 +1,13 @@
 // LEARN on whole songs: the wall time of the gain search over a 180 s and a
 // 600 s stereo 48 kHz capture of the song-like test signal in MASTER mode,
 // with the number of simulations it ran, and the peak memory of the process
-// during a complete 600 s LEARN (capture, analysis, release).
+// during a complete 600 s LEARN (capture, analysis, release). And the LEARN
+// press: how long startCapture keeps the message thread (the lamp lights at
+// the window's next refresh after it), and what a capture holds right after
+// the press and after 10 s of audio, at 48, 192 and 384 kHz.
+//
+// The captures are fed as a host rendering faster than real time would feed
+// them (captureFeedSpeed), and each figure says how much was captured.
 //
 // The second argument of the search is the machine's thread count: 0 for this
 // machine as it is; n > 0 stands for a machine with n hardware threads: the
@@ -54,6 +60,27 @@ const juce::AudioBuffer<float>& song (int seconds)
 }
 
 double megabytes (double bytes) { return bytes / (1024.0 * 1024.0); }
+
+// The feed's speed, in times real time.
+constexpr double captureFeedSpeed = 50.0;
+
+// Feeds `seconds` of the looped signal to the learner in 512-sample blocks,
+// no faster than captureFeedSpeed times real time.
+void feedCapture (GainLearner& learner, const juce::AudioBuffer<float>& loop, double rate, double seconds)
+{
+    constexpr int blockSize = 512;
+    const int loopLength = loop.getNumSamples();
+    const auto total = (std::int64_t) (rate * seconds);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t p = 0; p < total;)
+    {
+        const int offset = (int) (p % loopLength);
+        const int n = (int) std::min<std::int64_t> ({ blockSize, loopLength - offset, total - p });
+        learner.pushCaptureSamples (loop.getReadPointer (0, offset), loop.getReadPointer (1, offset), n);
+        p += n;
+        std::this_thread::sleep_until (start + std::chrono::duration<double> ((double) p / rate / captureFeedSpeed));
+    }
+}
 
 // Peak resident memory of the process in bytes. On Linux the peak can be
 // restarted (clear_refs 5), so that a figure covers one phase only.
@@ -183,16 +210,14 @@ void learnSearchMaster (benchmark::State& state)
         state.SkipWithError ("nothing was learned");
 }
 
-// A complete LEARN of 600 s through the learner: the capture allocated for
+// A complete LEARN of 600 s through the learner: the capture started for
 // 600 s, filled block by block from a looped 30 s song (so that the
 // benchmark's own signal stays small), then the analysis until it publishes.
 void learnPeakMemory (benchmark::State& state)
 {
     const auto& loop = song (30);
-    const int loopLength = loop.getNumSamples();
-    constexpr int blockSize = 512;
 
-    double peak = 0.0, before = 0.0, captureBytes = 0.0;
+    double peak = 0.0, before = 0.0, after = 0.0, captureBytes = 0.0, captured = 0.0;
     LearnResult result;
     for (auto _ : state)
     {
@@ -201,15 +226,9 @@ void learnPeakMemory (benchmark::State& state)
 
         GainLearner learner;
         learner.startCapture (sampleRate);
+        feedCapture (learner, loop, sampleRate, maxCaptureSeconds);
         captureBytes = (double) learner.getCaptureBytes();
-
-        const auto total = (std::int64_t) (sampleRate * maxCaptureSeconds);
-        for (std::int64_t p = 0; p < total; p += blockSize)
-        {
-            const int offset = (int) (p % loopLength);
-            const int n = std::min (blockSize, loopLength - offset);
-            learner.pushCaptureSamples (loop.getReadPointer (0, offset), loop.getReadPointer (1, offset), n);
-        }
+        captured = learner.getCapturedCount() / sampleRate;
 
         std::mutex m;
         std::condition_variable cv;
@@ -226,17 +245,64 @@ void learnPeakMemory (benchmark::State& state)
         }
         result = learner.readLearnResult();
         peak = restarted ? peakMemoryBytes() : 0.0;
+        after = residentMemoryBytes();
     }
 
+    state.counters["captured_s"] = captured;
     state.counters["capture_MB"] = megabytes (captureBytes);
     state.counters["rss_before_MB"] = megabytes (before);
     state.counters["peak_rss_MB"] = megabytes (peak);
     state.counters["peak_over_capture_MB"] = megabytes (peak - before - captureBytes);
+    state.counters["rss_after_MB"] = megabytes (after);
     state.counters["gain_dB"] = result.gainDb;
     if (result.status != LearnStatus::learned && result.status != LearnStatus::tooMuchReduction)
         state.SkipWithError ("nothing was learned");
+}
+
+// The LEARN press at a sample rate: the time of startCapture (the benchmark's
+// time), then the bytes the capture holds and the resident memory it added,
+// right after the press and once 10 s are captured, and what stays resident
+// once the learner has gone (while still capturing).
+void learnCaptureStart (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    constexpr double capturedSeconds = 10.0;
+    const auto& loop = song (30); // made before the figures: its memory is not the capture's
+
+    double pressMs = 0.0, bytesAtPress = 0.0, rssAtPress = 0.0, bytesAfter = 0.0, rssAfter = 0.0, rssGone = 0.0;
+    double captured = 0.0;
+    for (auto _ : state)
+    {
+        const double before = residentMemoryBytes();
+        auto learner = std::make_unique<GainLearner>();
+
+        const auto pressed = std::chrono::steady_clock::now();
+        learner->startCapture (rate);
+        const std::chrono::duration<double> press = std::chrono::steady_clock::now() - pressed;
+        state.SetIterationTime (press.count());
+
+        pressMs = press.count() * 1000.0;
+        bytesAtPress = (double) learner->getCaptureBytes();
+        rssAtPress = residentMemoryBytes() - before;
+
+        feedCapture (*learner, loop, rate, capturedSeconds);
+        bytesAfter = (double) learner->getCaptureBytes();
+        rssAfter = residentMemoryBytes() - before;
+        captured = learner->getCapturedCount() / rate;
+        learner.reset();
+        rssGone = residentMemoryBytes() - before;
+    }
+
+    state.counters["press_ms"] = pressMs;
+    state.counters["press_bytes_MB"] = megabytes (bytesAtPress);
+    state.counters["press_rss_MB"] = megabytes (rssAtPress);
+    state.counters["captured_s"] = captured;
+    state.counters["held_bytes_MB"] = megabytes (bytesAfter);
+    state.counters["held_rss_MB"] = megabytes (rssAfter);
+    state.counters["gone_rss_MB"] = megabytes (rssGone);
 }
 } // namespace
 
 BENCHMARK (learnSearchMaster)->Args ({ 180, 0 })->Args ({ 600, 0 })->Args ({ 180, 2 })->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK (learnPeakMemory)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (learnCaptureStart)->Arg (48000)->Arg (192000)->Arg (384000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseManualTime();

@@ -60,7 +60,7 @@ if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
 
 # On Windows the same decoders come from the cross-built static libraries
-# (tools/windows-deps.sh) and MinGW's zlib; the plug-in's copy links them too.
+# (tools/static-deps.sh) and MinGW's zlib; the plug-in's copy links them too.
 add_library(marvesta_juce_image_libs INTERFACE)
 if(WIN32)
     find_package(ZLIB REQUIRED)

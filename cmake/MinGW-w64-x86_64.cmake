@@ -6,7 +6,7 @@
 #         -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
 #
 # The target libraries Debian does not ship for MinGW (libpng, libjpeg-turbo,
-# libsodium) come from tools/windows-deps.sh, which installs them into
+# libsodium) come from tools/static-deps.sh windows, which installs them into
 # WINDOWS_DEPS_PREFIX (default build/windows-deps, as the script does).
 
 set(CMAKE_SYSTEM_NAME Windows)

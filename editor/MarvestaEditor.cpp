@@ -1,12 +1,13 @@
 #include "MarvestaEditor.h"
 
 #include "MarvestaProcessor.h"
-#include "UiScaleSettings.h"
 #include "OriginAnchoredRepaints.h"
+#include "UiScaleSettings.h"
 
 MarvestaEditor::MarvestaEditor (MarvestaProcessor& p)
     : juce::AudioProcessorEditor (p),
-      panel (p)
+      panel (p),
+      repaintFlusher (marvesta::ui::RepaintFlusher::shareIfNeeded())
 {
     addAndMakeVisible (panel);
     // The panel fills the window: what a refresh draws again comes out as a

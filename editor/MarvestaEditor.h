@@ -3,6 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "MarvestaPanel.h"
+#include "RepaintFlusher.h"
+
+#include <memory>
 
 class MarvestaProcessor;
 
@@ -26,6 +29,9 @@ public:
 
 private:
     MarvestaPanel panel;
+    // Under Wine, a share of the flusher that sends the window's queued
+    // repaints, held while the window is open; empty elsewhere.
+    std::shared_ptr<marvesta::ui::RepaintFlusher> repaintFlusher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarvestaEditor)
 };

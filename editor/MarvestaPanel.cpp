@@ -140,7 +140,8 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
         uiSize.addItem (juce::String (juce::roundToInt (scaleSettings.scales[i] * 100.0f)) + " %", (int) i + 1);
     uiSize.setComponentID ("uiSize");
     // No key may change the window size: the box takes no keyboard focus
-    // (its arrow keys would step the size), and its menu ignores the keys.
+    // (its arrow keys would step the size), and its menu ignores the keys
+    // but Escape, which closes it.
     uiSize.setWantsKeyboardFocus (false);
     uiSize.setSelectedId (scaleSettings.itemIdForScale (1.0f), juce::dontSendNotification);
     uiSize.onChange = [this] { onUiSizeChanged(); };

@@ -26,6 +26,11 @@ namespace marvesta::platform
 {
 namespace
 {
+    constexpr std::size_t longestFileName = 255;
+   #if defined(_WIN32)
+    constexpr std::size_t longestPlainPath = MAX_PATH - 1;
+   #endif
+
     std::mutex randomSourceLock;
     std::shared_ptr<RandomSource> testRandomSource;
 
@@ -105,6 +110,27 @@ bool pathExists (const std::string& path)
    #endif
 }
 
+bool fileNameFits (const std::string& utf8Folder, const std::string& utf8Name)
+{
+   #if defined(_WIN32)
+    const auto utf16Length = [] (const std::string& text) -> std::size_t
+    {
+        if (text.empty())
+            return 0;
+        const int units = MultiByteToWideChar (CP_UTF8, 0, text.data(), static_cast<int> (text.size()), nullptr, 0);
+        return units > 0 ? static_cast<std::size_t> (units) : text.size();
+    };
+    // Wine keeps the files on the host's file system, which counts bytes.
+    const auto nameLength = isRunningUnderWine() ? utf8Name.size() : utf16Length (utf8Name);
+    const bool needsSeparator = ! utf8Folder.empty() && utf8Folder.back() != '\\' && utf8Folder.back() != '/';
+    const auto pathLength = utf16Length (utf8Folder) + (needsSeparator ? 1 : 0) + utf16Length (utf8Name);
+    return nameLength <= longestFileName && pathLength <= longestPlainPath;
+   #else
+    (void) utf8Folder;
+    return utf8Name.size() <= longestFileName;
+   #endif
+}
+
 bool fillRandomBytes (void* buffer, std::size_t numBytes)
 {
     std::shared_ptr<RandomSource> source;
@@ -157,6 +183,20 @@ std::string displayLanguage()
         if (const char* value = std::getenv (name); value != nullptr && *value != '\0')
             return value;
     return {};
+   #endif
+}
+
+bool isRunningUnderWine()
+{
+   #if defined(_WIN32)
+    static const bool underWine = []
+    {
+        const auto ntdll = GetModuleHandleW (L"ntdll.dll");
+        return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
+    }();
+    return underWine;
+   #else
+    return false;
    #endif
 }
 }

@@ -16,6 +16,15 @@ namespace marvesta::platform
     // True when a file or folder exists at the path.
     bool pathExists (const std::string& path);
 
+    // Whether a file of that name can be made directly in the folder, as
+    // far as lengths go. A name holds 255 units of its file system: UTF-16
+    // code units on Windows (NTFS), bytes of UTF-8 elsewhere (ext4 and the
+    // other POSIX file systems) and under Wine, whose files lie on such a
+    // file system. On Windows the whole path also holds no more than a plain
+    // path's 259 UTF-16 units (MAX_PATH with its terminator), which is what
+    // the file calls below JUCE accept.
+    bool fileNameFits (const std::string& utf8Folder, const std::string& utf8Name);
+
     // Fills the buffer from the system's cryptographic random generator.
     // Returns false when the generator fails.
     bool fillRandomBytes (void* buffer, std::size_t numBytes);
@@ -35,4 +44,8 @@ namespace marvesta::platform
     // (Windows: the system's display language; elsewhere the first non-empty
     // of LC_ALL, LC_MESSAGES and LANG). Empty when none is set.
     std::string displayLanguage();
+
+    // True in a Windows program that Wine runs (its ntdll exports
+    // wine_get_version); false on Windows itself and on every other system.
+    bool isRunningUnderWine();
 }

@@ -2,7 +2,7 @@
 # Builds MARVESTA for 64-bit Windows on this Debian machine with MinGW-w64:
 # the VST3 bundle, the project's host (marvesta-host.exe) and the tests that
 # run under Wine. Installs what it needs (MinGW-w64, Wine, the target
-# libraries; tools/windows-deps.sh) and asks nothing.
+# libraries; tools/static-deps.sh) and asks nothing.
 #
 #   bash tools/build-windows.sh            (build folder: build-windows, or MARVESTA_WINDOWS_BUILD_DIR)
 #
@@ -21,7 +21,7 @@ fits=$(( memory_kb / 1700000 ))
 [ "$jobs" -le "$fits" ] || jobs=$fits
 
 mkdir -p "$build"
-WINDOWS_DEPS_JOBS="$jobs" bash "$root/tools/windows-deps.sh" "$deps"
+STATIC_DEPS_JOBS="$jobs" bash "$root/tools/static-deps.sh" windows "$deps"
 
 # Debian's JUCE package keeps its CMake files in the build machine's
 # multiarch folder, which a cross build does not search.

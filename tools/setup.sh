@@ -7,6 +7,10 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     juce-modules-source
     libsodium-dev
+    # the Linux bundle's own libraries, from Debian's sources (tools/static-deps.sh)
+    autoconf automake libtool dpkg-dev patch xz-utils zlib1g-dev
+    # a bare Debian system to load the bundle in
+    mmdebstrap
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox libx11-dev libxtst-dev
     fonts-noto-cjk fonts-noto-core fonts-jetbrains-mono fonts-dejavu-core python3-fonttools

@@ -97,6 +97,12 @@ exchange wine "$windows_exchange" open "Z:$scratch/sealed-on-linux.mrvspreset"
 exchange wine "$windows_exchange" seal "Z:$scratch/sealed-on-windows.mrvspreset"
 exchange "$linux_exchange" open "$scratch/sealed-on-windows.mrvspreset"
 echo "a preset sealed on each system opens on the other"
+# User presets named after Windows devices or as long as a file name holds.
+exchange "$linux_exchange" save-named "$scratch/named-on-linux"
+exchange wine "$windows_exchange" open-named "Z:$scratch/named-on-linux"
+exchange wine "$windows_exchange" save-named "Z:$scratch/named-on-windows"
+exchange "$linux_exchange" open-named "$scratch/named-on-windows"
+echo "presets saved under names that need care on each system list and load on the other"
 wineserver -w
 
 # Sanitizer builds: light optimisation and line tables only, which is what

@@ -5,13 +5,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <utility>
 
 namespace
 {
 constexpr double fallbackSampleRate = 44100.0;
+
+// Prepared by startCapture itself, before the preparer thread takes over.
+constexpr std::size_t firstPreparedSamples = 2 * CaptureChunks::chunkSamples;
+
+// What the preparer keeps ready beyond the write position.
+std::size_t leadSamples (double sampleRate)
+{
+    return std::max (firstPreparedSamples, (std::size_t) std::ceil (sampleRate * captureLeadSeconds));
+}
 
 // Holds a spin lock for a scope: a few quick tries, then the rest of the time
 // slice is given up through the platform layer between tries.
@@ -50,6 +58,7 @@ GainLearner::GainLearner (LearnEnvironment env) : environment (std::move (env)) 
 GainLearner::~GainLearner()
 {
     cancelRequested.store (true);
+    stopPreparer();
     if (analysisThread.joinable())
         analysisThread.join();
     releaseCapture();
@@ -65,51 +74,53 @@ void GainLearner::startCapture (double newSampleRate)
     if (analysisThread.joinable())
         analysisThread.join();
 
+    // A restart: the preparer of the capture in progress goes before it does.
+    stopPreparer();
+
     if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
         newSampleRate = fallbackSampleRate;
 
-    std::vector<float> unusableLeft, unusableRight;
+    // Only the row of chunks and the first of them: the press returns at once
+    // at any rate, and the preparer thread allocates the rest as the capture
+    // grows. The count is a signed 32-bit value, so a capture it cannot count
+    // is treated like one that cannot be allocated.
+    std::unique_ptr<CaptureChunks> fresh;
+    const double wanted = std::ceil (newSampleRate * maxCaptureSeconds);
+    if (wanted <= (double) std::numeric_limits<std::int32_t>::max())
+    {
+        try
+        {
+            fresh = std::make_unique<CaptureChunks> ((std::size_t) wanted);
+            fresh->prepareThrough (firstPreparedSamples, environment);
+        }
+        catch (const std::exception&) // std::bad_alloc, std::length_error
+        {
+            fresh.reset();
+        }
+    }
+
+    CaptureChunks* const started = fresh.get();
     {
         HeldSpinLock hold (captureLock);
         sampleRate = newSampleRate;
-
-        // The count is a signed 32-bit value, so a capture it cannot count is
-        // treated like one that cannot be allocated.
-        const double wanted = std::ceil (newSampleRate * maxCaptureSeconds);
-        bool usable = wanted <= (double) std::numeric_limits<std::int32_t>::max();
-        if (usable)
-        {
-            const auto capacity = (std::size_t) wanted;
-            if (captureLeft.size() != capacity)
-            {
-                try
-                {
-                    resizeCaptureChannel (environment, captureLeft, capacity);
-                    resizeCaptureChannel (environment, captureRight, capacity);
-                }
-                catch (const std::exception&) // std::bad_alloc, std::length_error
-                {
-                    usable = false;
-                }
-            }
-        }
-
+        capture.swap (fresh); // the previous capture, if any, is freed outside the lock
         capturedCount.exchange (0);
         captureFull.exchange (false);
+        droppedCount.exchange (0);
 
-        if (! usable)
+        // Never capturing into memory that is not there: without a capture
+        // the state goes back to idle. The previous result stays.
+        if (started == nullptr)
         {
-            // Never capturing into buffers that are not all there: free what
-            // was got and go back to idle. The previous result stays.
-            unusableLeft.swap (captureLeft);
-            unusableRight.swap (captureRight);
             state.exchange (LearnStatus::idle);
-            return; // the buffers are freed outside the lock
+            return;
         }
 
         cancelRequested.exchange (false);
         state.exchange (LearnStatus::capturing);
     }
+
+    startPreparer (*started, leadSamples (newSampleRate));
 }
 
 void GainLearner::pushCaptureSamples (const float* left, const float* right, int numSamples) noexcept
@@ -118,21 +129,27 @@ void GainLearner::pushCaptureSamples (const float* left, const float* right, int
         return;
 
     if (! captureLock.tryEnter())
-        return; // busy: this block is not part of the capture
-
-    if (state.load() == LearnStatus::capturing)
     {
-        const auto size = (std::int64_t) captureLeft.size();
+        droppedCount.fetch_add (numSamples); // busy: this block is not part of the capture
+        return;
+    }
+
+    if (state.load() == LearnStatus::capturing && capture != nullptr)
+    {
         const std::int32_t stored = capturedCount.load (std::memory_order_relaxed);
-        const auto n = (int) std::clamp<std::int64_t> (size - stored, 0, numSamples);
-        if (n > 0)
+        const auto room = (std::int64_t) capture->capacity() - stored;
+        const auto n = (int) std::clamp<std::int64_t> (room, 0, numSamples);
+        if (n > 0 && ! capture->store ((std::size_t) stored, left, right, (std::size_t) n))
         {
-            std::memcpy (captureLeft.data() + stored, left, (std::size_t) n * sizeof (float));
-            std::memcpy (captureRight.data() + stored, right, (std::size_t) n * sizeof (float));
-            capturedCount.store (stored + n);
+            // The preparer has fallen behind: the block is left out, as on a busy lock.
+            droppedCount.fetch_add (numSamples);
         }
-        if (n < numSamples)
-            captureFull.store (true);
+        else
+        {
+            capturedCount.store (stored + n);
+            if (n < numSamples)
+                captureFull.store (true);
+        }
     }
 
     captureLock.exit();
@@ -147,7 +164,19 @@ LearnResult GainLearner::readLearnResult() const
 std::size_t GainLearner::getCaptureBytes() const
 {
     HeldSpinLock hold (captureLock);
-    return (captureLeft.capacity() + captureRight.capacity()) * sizeof (float);
+    return capture != nullptr ? capture->bytesHeld() : 0;
+}
+
+std::size_t GainLearner::getCaptureCapacity() const
+{
+    HeldSpinLock hold (captureLock);
+    return capture != nullptr ? capture->capacity() : 0;
+}
+
+std::size_t GainLearner::getPreparedCount() const
+{
+    HeldSpinLock hold (captureLock);
+    return capture != nullptr ? capture->preparedSamples() : 0;
 }
 
 void GainLearner::publishResultForTests (const LearnResult& outcome)
@@ -163,6 +192,9 @@ void GainLearner::finishCapture (LearnSettings settings, std::function<void()> o
             return;
         state.exchange (LearnStatus::analysing); // from here on the audio thread stores nothing
     }
+
+    // Nothing grows the capture now; the analysis takes it over.
+    stopPreparer();
 
     if (analysisThread.joinable())
         analysisThread.join();
@@ -185,9 +217,20 @@ void GainLearner::runLearnAnalysis (LearnSettings settings, std::function<void()
     LearnResult outcome;
     try
     {
-        // Nothing writes the capture, the count or the rate while analysing.
-        outcome = solveLearnGain (captureLeft.data(), captureRight.data(), capturedCount.load(), sampleRate,
-                                  settings, &cancelRequested, environment);
+        // Nothing writes the capture, the count or the rate while analysing,
+        // and only this thread replaces the capture then. (There is no
+        // capture only when a test published the capturing state.)
+        int count = 0;
+        const float* left = nullptr;
+        const float* right = nullptr;
+        if (capture != nullptr)
+        {
+            count = capturedCount.load();
+            capture->makeContiguous ((std::size_t) count);
+            left = capture->left();
+            right = capture->right();
+        }
+        outcome = solveLearnGain (left, right, count, sampleRate, settings, &cancelRequested, environment);
     }
     catch (...)
     {
@@ -220,12 +263,81 @@ void GainLearner::storeResult (const LearnResult& outcome)
 
 void GainLearner::releaseCapture()
 {
-    std::vector<float> oldLeft, oldRight;
+    std::unique_ptr<CaptureChunks> old;
     {
         HeldSpinLock hold (captureLock);
-        oldLeft.swap (captureLeft);
-        oldRight.swap (captureRight);
+        old.swap (capture);
         capturedCount.exchange (0);
     }
     // The storage goes here, outside the lock.
+}
+
+void GainLearner::startPreparer (CaptureChunks& chunks, std::size_t lead)
+{
+    if (chunks.preparedSamples() >= chunks.capacity())
+        return; // a short capture is prepared in full already
+
+    try
+    {
+        preparerThread = startLearnThread (environment, [this, &chunks, lead] { runPreparer (chunks, lead); });
+        return;
+    }
+    catch (...)
+    {
+        // No thread (std::system_error, or no memory for the task).
+    }
+
+    // Then all of it here, slow as that is, rather than a capture that stops
+    // short for no reason the user could see.
+    try
+    {
+        chunks.prepareThrough (chunks.capacity(), environment);
+    }
+    catch (...)
+    {
+        chunks.endAtPrepared();
+    }
+}
+
+void GainLearner::runPreparer (CaptureChunks& chunks, std::size_t lead)
+{
+    std::unique_lock<std::mutex> lock (preparerMutex);
+    while (! preparerStopRequested)
+    {
+        lock.unlock();
+        const bool more = prepareAhead (chunks, lead);
+        lock.lock();
+        if (! more)
+            return;
+        preparerWake.wait_for (lock, captureCheckInterval, [this] { return preparerStopRequested; });
+    }
+}
+
+bool GainLearner::prepareAhead (CaptureChunks& chunks, std::size_t lead)
+{
+    try
+    {
+        chunks.prepareThrough ((std::size_t) capturedCount.load() + lead, environment);
+    }
+    catch (...) // std::bad_alloc, or whatever the environment's allocation throws
+    {
+        // Out of memory: the capture is full where its prepared memory ends.
+        chunks.endAtPrepared();
+        return false;
+    }
+    return chunks.preparedSamples() < chunks.capacity();
+}
+
+void GainLearner::stopPreparer()
+{
+    if (! preparerThread.joinable())
+        return;
+
+    {
+        std::lock_guard<std::mutex> lock (preparerMutex);
+        preparerStopRequested = true;
+    }
+    preparerWake.notify_all();
+    preparerThread.join();
+    preparerStopRequested = false; // the thread is gone: no lock needed
 }

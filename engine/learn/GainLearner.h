@@ -1,16 +1,20 @@
 #pragma once
 
+#include "CaptureChunks.h"
 #include "LearnEnvironment.h"
 #include "LearnTypes.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
-#include <vector>
 
 // LEARN's engine: the capture of the song's raw input, fed by the audio
 // thread, and the one background analysis that searches the GAIN meeting the
@@ -18,9 +22,19 @@
 //
 // Threads: pushCaptureSamples runs on the audio thread and never waits or
 // allocates; startCapture, finishCapture and the destructor run on the message
-// thread; the analysis runs on its own thread and starts the candidate threads
-// of the search. Anyone may read the state word (one atomic load) and the
-// published result (a copy taken under the result lock).
+// thread; while capturing, a preparer thread allocates the capture's memory
+// ahead of the audio thread; the analysis runs on its own thread and starts
+// the candidate threads of the search. Anyone may read the state word (one
+// atomic load) and the published result (a copy taken under the result lock).
+// The learner joins every thread it starts.
+
+// While capturing, the preparer keeps at least this much audio (and at least
+// two chunks) of memory ready beyond the write position, looking again at
+// least every captureCheckInterval: enough for a block stream some hundreds
+// of times faster than real time.
+inline constexpr double captureLeadSeconds = 4.0;
+inline constexpr std::chrono::milliseconds captureCheckInterval { 5 };
+
 class GainLearner
 {
 public:
@@ -29,13 +43,19 @@ public:
     ~GainLearner();
 
     // Starts, or restarts from 0 samples, a capture of up to maxCaptureSeconds
-    // at the given rate (a rate that is not positive counts as 44100).
-    // Refused while analysing. When the capture cannot be allocated, it is
-    // freed again and the state goes back to idle.
+    // at the given rate (a rate that is not positive counts as 44100), and
+    // returns at once: it prepares the first two chunks of the capture and
+    // leaves the rest to the preparer thread. Refused while analysing. When
+    // the capture cannot be allocated, it is freed again and the state goes
+    // back to idle. When no preparer thread can be started, the whole capture
+    // is prepared here instead.
     void startCapture (double newSampleRate);
 
     // Appends a block while capturing. One try of the capture lock: when the
-    // lock is busy the block is left out of the capture.
+    // lock is busy the block is left out of the capture; so is a block that
+    // reaches beyond the memory prepared so far. Either way the block's
+    // samples are added to the dropped count. When memory runs out during a
+    // capture, the capture is full where its prepared memory ends.
     void pushCaptureSamples (const float* left, const float* right, int numSamples) noexcept;
 
     // A copy of the last published result, taken under the result lock.
@@ -54,10 +74,25 @@ public:
     // Samples per channel captured so far; any thread.
     int getCapturedCount() const noexcept { return capturedCount.load(); }
 
-    // Bytes of memory the capture holds for both channels: about 230 MB at
-    // 48 kHz from startCapture on, 0 once the capture is released. Not for
-    // the audio thread (it takes the capture lock).
+    // Samples per channel the audio thread left out of the capture since it
+    // started (blocks skipped on a busy lock or for want of prepared memory;
+    // not what a full capture drops); any thread.
+    std::int64_t getDroppedCount() const noexcept { return droppedCount.load(); }
+
+    // Bytes of memory the capture really holds, both channels: 2 MB right
+    // after startCapture, then what it has captured plus the prepared lead
+    // (2 MB at 48 kHz, 6 MB at 192 kHz), then its contiguous copy while
+    // analysing, 0 once it is released. Not for the audio thread (it takes
+    // the capture lock); nor are the two below.
     std::size_t getCaptureBytes() const;
+
+    // Samples per channel the capture can hold (ceil(rate x 600)), 0 when
+    // there is none.
+    std::size_t getCaptureCapacity() const;
+
+    // Samples per channel, from the capture's start, that are prepared for the
+    // audio thread to write.
+    std::size_t getPreparedCount() const;
 
     // For tests of what shows a LEARN outcome: publishes a result the way an
     // analysis does (the result under the result lock, then the state word
@@ -69,21 +104,34 @@ private:
     void publish (LearnResult outcome, const std::function<void()>& onFinished);
     void storeResult (const LearnResult& outcome);
     void releaseCapture();
+    void startPreparer (CaptureChunks& chunks, std::size_t lead);
+    void runPreparer (CaptureChunks& chunks, std::size_t lead);
+    bool prepareAhead (CaptureChunks& chunks, std::size_t lead);
+    void stopPreparer();
 
-    std::vector<float> captureLeft;
-    std::vector<float> captureRight;                   // always the size of captureLeft
+    // The capture; none outside a capture and its analysis.
+    std::unique_ptr<CaptureChunks> capture;
     double sampleRate = 44100.0;                       // of the last startCapture
     std::atomic<std::int32_t> capturedCount { 0 };     // samples per channel stored so far
     std::atomic<bool> captureFull { false };           // a push found no room for some samples
+    std::atomic<std::int64_t> droppedCount { 0 };      // samples per channel left out of the capture
     std::atomic<bool> cancelRequested { false };       // set only by the destructor
     std::atomic<LearnStatus> state { LearnStatus::idle };
 
-    // Guards the capture vectors, capturedCount, captureFull and the state
+    // Guards which capture there is (the pointer, not its chunks, which the
+    // preparer adds without it), capturedCount, captureFull and the state
     // changes into capturing and analysing.
     juce::SpinLock captureLock;
     // Guards result.
     juce::SpinLock resultLock;
     LearnResult result;
+
+    // Runs while capturing, on the capture it was started for; the audio
+    // thread never touches the mutex.
+    std::thread preparerThread;
+    std::mutex preparerMutex;
+    std::condition_variable preparerWake;
+    bool preparerStopRequested = false; // guarded by preparerMutex
 
     std::thread analysisThread;
 

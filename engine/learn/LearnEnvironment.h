@@ -8,8 +8,9 @@
 #include <vector>
 
 // The few things LEARN takes from its surroundings: the machine's thread
-// count, thread creation, the evaluation of a stage of candidates and the
-// allocation of the capture. An empty member means the real thing; tests
+// count, thread creation (the analysis, its workers and the capture's
+// preparer), the evaluation of a stage of candidates and the allocation of
+// the capture. An empty member means the real thing; tests
 // replace members to steer the search or to make an allocation or a thread
 // start fail. Nothing here changes what LEARN does with what it gets.
 struct LearnEnvironment
@@ -24,7 +25,9 @@ struct LearnEnvironment
     // the real one is evaluateCandidatesInParallel.
     std::function<void (const LearnInputs&, std::vector<LearnCandidate>&)> evaluateStage;
 
-    // Resizes one capture channel, new samples 0; may throw std::bad_alloc.
+    // Resizes one channel of one chunk of the capture, new samples 0; may
+    // throw std::bad_alloc. Runs on the message thread for the first chunks
+    // of a capture and on the capture's preparer thread for the others.
     std::function<void (std::vector<float>&, std::size_t)> resizeCapture;
 };
 

@@ -203,6 +203,17 @@ LearnResult solveLearnGain (const float* left, const float* right, int count, do
     if (grid.empty())
         grid.push_back (candidateAt (roundToGrid (std::fabs (hiDifference) <= std::fabs (loDifference) ? hi : lo)));
 
+    // The target is crossed inside the bracket, but the ends are seldom
+    // grid steps themselves, and the step nearest to the target can be the
+    // first one outside either end: the grid reaches one step beyond each,
+    // as far as the range allows.
+    const double below = roundToGrid (grid.front().gainDb - gridStepDb);
+    const double above = roundToGrid (grid.back().gainDb + gridStepDb);
+    if (below >= learnMinGainDb - gridEpsilonDb)
+        grid.insert (grid.begin(), candidateAt (below));
+    if (above <= learnMaxGainDb + gridEpsilonDb)
+        grid.push_back (candidateAt (above));
+
     evaluateStage (grid);
 
     const LearnCandidate* winner = &grid.front();

@@ -10,7 +10,8 @@
 // The LEARN gain search: the GAIN on the grid of its step, anywhere in its
 // range, at which the simulated output comes closest to the target, found by
 // testing the two ends, narrowing a bracket with several evenly spaced
-// candidates at a time, and finally trying every grid step inside the bracket.
+// candidates at a time, and finally trying every grid step inside the bracket
+// and the one beyond each of its ends.
 
 // The search covers the GAIN parameter's whole range.
 inline constexpr double learnMinGainDb = marvesta::parameter::gain.minimum;

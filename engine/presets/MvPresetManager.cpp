@@ -6,6 +6,7 @@
 
 #include "FactoryPresets.h"
 #include "PresetFile.h"
+#include "PresetFileName.h"
 #include "Platform.h"
 
 namespace
@@ -117,15 +118,13 @@ void MvPresetManager::loadPreset (int index)
 
 bool MvPresetManager::saveUserPreset (const juce::String& name)
 {
-    const auto legalName = juce::File::createLegalFileName (name.trim());
-    if (legalName.isEmpty())
-        return false;
-
     const auto folder = getUserPresetFolder();
     if (folder == juce::File())
         return false;
 
-    const auto file = folder.getChildFile (legalName + marvesta::presetFileExtension);
+    const auto file = marvesta::presetFileFor (name, folder);
+    if (file == juce::File())
+        return false;
 
     // The system random generator can fail while the file is sealed. That
     // must not leave this call: it runs inside window callbacks, and an
@@ -144,6 +143,11 @@ bool MvPresetManager::saveUserPreset (const juce::String& name)
     currentPreset.setCurrentPresetFile (file);
     notifyPresetsChanged();
     return true;
+}
+
+bool MvPresetManager::canSaveWholePresetName (const juce::String& name) const
+{
+    return marvesta::presetNameFitsWhole (name, getUserPresetFolder());
 }
 
 bool MvPresetManager::deleteCurrentUserPreset()
@@ -221,7 +225,7 @@ void MvPresetManager::rescanUserPresets()
     marvesta::PresetValues scratch;
     for (const auto& file : files)
         if (marvesta::readPresetFile (file, scratch))
-            userPresets.push_back ({ file.getFileNameWithoutExtension(), file });
+            userPresets.push_back ({ marvesta::presetNameOfFile (file), file });
 }
 
 juce::File MvPresetManager::getUserPresetFolder() const

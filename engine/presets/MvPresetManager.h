@@ -33,6 +33,7 @@ public:
     void loadNextPreset() override;
     void loadPreset (int index) override;
     bool saveUserPreset (const juce::String& name) override;
+    bool canSaveWholePresetName (const juce::String& name) const override;
     bool deleteCurrentUserPreset() override;
     bool isCurrentPresetModified() const override;
     bool exportPresetToFile (const juce::File& file) override;
@@ -41,7 +42,8 @@ public:
 
     // Rebuilds the user list from the user preset folder: the files
     // "*.mrvspreset" directly in it that read as presets, sorted by path
-    // ignoring case.
+    // ignoring case, each listed under the name it was saved with
+    // (presetNameOfFile).
     void rescanUserPresets();
 
     const std::vector<marvesta::UserPresetEntry>& getUserPresets() const noexcept { return userPresets; }

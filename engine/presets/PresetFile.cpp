@@ -6,6 +6,7 @@
 
 #include "FactoryPresets.h"
 #include "NumberText.h"
+#include "PresetFileName.h"
 #include "XmlSafety.h"
 
 namespace marvesta
@@ -30,10 +31,12 @@ namespace
     // juce::File::replaceWithData, but only moves the temporary file over the
     // target when every byte reached the disk: replaceWithData ignores write
     // errors, so a full disk would replace a good file with a truncated one
-    // and still report success.
+    // and still report success. The temporary's name is short whatever the
+    // target's (temporaryFileBeside): JUCE's own would add some 25 characters
+    // to a name that may already be near the file system's limit.
     bool replaceFileWithData (const juce::File& target, const void* data, size_t numBytes)
     {
-        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+        juce::TemporaryFile temporary (target, temporaryFileBeside (target));
         {
             juce::FileOutputStream out (temporary.getFile());
             if (! out.openedOk() || ! out.write (data, numBytes))

@@ -7,7 +7,7 @@ namespace marvesta
     // One preset file of the user preset folder, as listed.
     struct UserPresetEntry
     {
-        juce::String name;   // the file name without its extension
+        juce::String name;   // the name it was saved under (presetNameOfFile)
         juce::File file;
     };
 }

@@ -1,5 +1,6 @@
 #include "presets/PresetBar.h"
 
+#include "presets/NameLimitFilter.h"
 #include "theme/MenuKeyBlocker.h"
 #include "theme/QuillsongTheme.h"
 #include "theme/TextWidth.h"
@@ -50,6 +51,31 @@ namespace
             case PresetBar::no:    return { dimGlyph, lightText };
         }
         return { dimGlyph, dimGlyph };
+    }
+
+    // A chosen file as a chooser's patterns want it: kept when its name
+    // matches one of them (as file names compare on this system), else with
+    // the extension of the first "*.ext" pattern appended. Appended, not put
+    // in place of an extension: "Loud v1.2" is a name, not "Loud v1" in the
+    // format ".2".
+    juce::File withPatternExtension (const juce::File& chosen, const juce::String& filePatterns)
+    {
+        juce::StringArray patterns;
+        patterns.addTokens (filePatterns, ";,", "\"'");
+        patterns.trim();
+        patterns.removeEmptyStrings();
+
+        const auto name = chosen.getFileName();
+        const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
+        for (const auto& pattern : patterns)
+            if (name.matchesWildcard (pattern, ignoreCase))
+                return chosen;
+
+        for (const auto& pattern : patterns)
+            if (pattern.startsWith ("*.") && ! pattern.substring (1).containsAnyOf ("*?"))
+                return chosen.getSiblingFile (name + pattern.substring (1));
+
+        return chosen;
     }
 }
 
@@ -285,7 +311,11 @@ PresetBar::PresetBar (PresetSource& sourceToUse)
     for (auto* button : std::initializer_list<juce::Component*> { &prevButton, &nextButton, &saveButton, &deleteButton })
         button->addMouseListener (this, false);
 
-    saveButton.onClick = [this] { beginSave(); };
+    saveButton.onClick = [this]
+    {
+        if (! pressOnSaveEndedNaming)
+            beginSave();
+    };
     saveButton.setEnabled (source.canSaveUserPresets());
     addAndMakeVisible (saveButton);
 
@@ -305,6 +335,11 @@ PresetBar::PresetBar (PresetSource& sourceToUse)
     nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, accent);
     nameEditor.setColour (juce::TextEditor::highlightColourId, accent.withAlpha (0.3f));
     nameEditor.setIndents (8, 4);
+    // The editor takes no character that the source could not keep in the
+    // saved preset's name.
+    nameEditor.setInputFilter (new NameLimitFilter ([this] (const juce::String& name)
+                                                    { return source.canSaveWholePresetName (name); }),
+                               true);
 
     // The editor posts its keys and focus loss as messages, so these may
     // arrive at any later time.
@@ -346,12 +381,26 @@ void PresetBar::paint (juce::Graphics&)
     // Only the children draw.
 }
 
-void PresetBar::mouseDown (const juce::MouseEvent&)
+void PresetBar::mouseDown (const juce::MouseEvent& e)
 {
     // A press on a chevron, SAVE or DEL (the bar takes no clicks of its own)
     // ends the naming before the button's click acts: the confirmation of
     // DEL must never find the editor, nor the display that cancelSave shows.
-    cancelSave();
+    // A press on SAVE confirms the typed name, as Return does; its click
+    // then opens no new naming.
+    pressOnSaveEndedNaming = e.eventComponent == &saveButton && nameEditor.isVisible();
+    if (pressOnSaveEndedNaming)
+        commitSave();
+    else
+        cancelSave();
+}
+
+void PresetBar::mouseUp (const juce::MouseEvent&)
+{
+    // The click, if the press ended in one, has been handled (a release off
+    // the button makes none); a click that comes without a press, as a
+    // screen reader's does, begins a naming.
+    pressOnSaveEndedNaming = false;
 }
 
 void PresetBar::resized()
@@ -557,8 +606,8 @@ void PresetBar::handleMenuResult (int id)
 
     if (id >= deletePackItemIdBase && id - deletePackItemIdBase < packNames.size())
     {
-        pendingPackName = packNames[id - deletePackItemIdBase];
-        showConfirmation ("DELETE PACK  \"" + pendingPackName + "\"  ?");
+        const auto pack = packNames[id - deletePackItemIdBase];
+        showConfirmation ("DELETE PACK  \"" + pack + "\"  ?", pack, {});
     }
 }
 
@@ -614,14 +663,15 @@ void PresetBar::confirmDeleteCurrent()
     if (name.isEmpty())
         name = noPresetName;
 
-    // The question is about this preset, so YES must not delete a pack.
-    pendingPackName.clear();
-    showConfirmation ("DELETE  \"" + name + "\"  ?");
+    // The question is about this preset: YES deletes no pack and writes no file.
+    showConfirmation ("DELETE  \"" + name + "\"  ?", {}, {});
 }
 
 void PresetBar::confirmYes()
 {
-    if (pendingPackName.isNotEmpty())
+    if (pendingExportFile != juce::File())
+        source.exportPresetToFile (pendingExportFile);
+    else if (pendingPackName.isNotEmpty())
         source.deletePresetPack (pendingPackName);
     else
         source.deleteCurrentUserPreset();
@@ -632,6 +682,7 @@ void PresetBar::confirmYes()
 void PresetBar::hideConfirmation()
 {
     pendingPackName.clear();
+    pendingExportFile = juce::File();
 
     messageLabel.setVisible (false);
     yesButton.setVisible (false);
@@ -644,10 +695,14 @@ void PresetBar::hideConfirmation()
     deleteButton.setVisible (true);
 }
 
-void PresetBar::showConfirmation (const juce::String& question)
+void PresetBar::showConfirmation (const juce::String& question, const juce::String& packName,
+                                  const juce::File& exportFile)
 {
-    // The question replaces the whole row, a naming in progress included.
+    // The question replaces the whole row, a naming in progress included,
+    // and any question before it.
     cancelSave();
+    pendingPackName = packName;
+    pendingExportFile = exportFile;
     messageLabel.setText (question, juce::dontSendNotification);
 
     prevButton.setVisible (false);
@@ -677,11 +732,29 @@ void PresetBar::exportPreset()
                   | juce::FileBrowserComponent::warnAboutOverwriting;
 
     juce::Component::SafePointer<PresetBar> safeThis (this);
-    launchChooser (request, [safeThis] (const juce::File& chosen)
+    launchChooser (request, [safeThis, patterns = request.filePatterns] (const juce::File& chosen)
     {
         if (safeThis != nullptr && chosen != juce::File())
-            safeThis->source.exportPresetToFile (chosen);
+            safeThis->exportTo (chosen, patterns);
     });
+}
+
+void PresetBar::exportTo (const juce::File& chosen, const juce::String& filePatterns)
+{
+    // Not every dialog adds the extension to a typed name (JUCE's own
+    // browser does not), and a file without it is missing from the import
+    // dialog's list and from the user folder's.
+    const auto file = withPatternExtension (chosen, filePatterns);
+
+    // The dialog asked before its own name replaced a file, not before this
+    // one did.
+    if (file != chosen && file.exists())
+    {
+        showConfirmation ("REPLACE  \"" + file.getFileName() + "\"  ?", {}, file);
+        return;
+    }
+
+    source.exportPresetToFile (file);
 }
 
 void PresetBar::importPreset()
@@ -703,6 +776,7 @@ void PresetBar::importPreset()
 void PresetBar::launchChooser (const FileChooserRequest& request, std::function<void (const juce::File&)> onChosen)
 {
     // The new chooser replaces (and so closes) the previous one.
+    chooserTypeface.emplace();
     fileChooser = std::make_unique<juce::FileChooser> (request.title, request.initialFileOrDirectory,
                                                        request.filePatterns, request.useNativeDialog,
                                                        request.treatFilePackagesAsDirectories, nullptr);

@@ -4,20 +4,24 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "PresetSource.h"
+#include "theme/DefaultTypefaceLoan.h"
 
 namespace quillsong
 {
     // The kit's one-row preset browser: "<", a display with the current
     // preset's slot badge, name and modified mark, ">", and the SAVE and DEL
     // stamps. A click on the display opens the preset menu; SAVE lays a name
-    // editor over the display; DEL (and "Delete this pack...") swaps the row
-    // for a red YES/NO question. Keys reach only the name editor: the
-    // buttons take no keyboard focus and the menu ignores the keyboard. (A
-    // button holding the focus would also get it back from JUCE whenever the
-    // plug-in's window regains the X focus after a click, taking it from the
-    // name editor while a name is typed.)
+    // editor over the display, and Return or SAVE again saves the typed
+    // name; DEL (and "Delete this pack...") swaps the row for a red YES/NO
+    // question, as does an export about to replace a file that its dialog
+    // did not ask about. Keys reach only the name editor, and Escape an open
+    // menu: the buttons take no keyboard focus and the menu ignores every
+    // other key. (A button holding the focus would also get it back from
+    // JUCE whenever the plug-in's window regains the X focus after a click,
+    // taking it from the name editor while a name is typed.)
     //
     // The bar stores no presets: every question and action goes through the
     // PresetSource, which must outlive the bar. The bar installs its refresh
@@ -101,7 +105,7 @@ namespace quillsong
             void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
                                              const juce::String& sectionName) override;
             juce::Font getPopupMenuFont() override;
-            // The preset menus ignore the keyboard (MenuKeyBlocker).
+            // The preset menus ignore the keyboard but Escape (MenuKeyBlocker).
             void preparePopupMenuWindow (juce::Component& menuWindow) override;
 
         private:
@@ -145,8 +149,10 @@ namespace quillsong
 
         void paint (juce::Graphics&) override;
         void resized() override;
-        // A press on a chevron, SAVE or DEL: ends the naming.
+        // A press on a chevron, SAVE or DEL ends the naming: SAVE saves the
+        // typed name, the others drop it.
         void mouseDown (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
         // The 8 Hz poll of the modified and PRO marks.
         void timerCallback() override;
 
@@ -163,18 +169,23 @@ namespace quillsong
         // The chevrons: direction < 0 steps back, otherwise forward.
         void stepPreset (int direction);
 
-        // Naming: SAVE, then Return (commit) or Escape and focus loss (cancel).
+        // Naming: SAVE, then Return or SAVE (commit), or Escape and focus loss
+        // (cancel).
         void beginSave();
         void commitSave();
         void cancelSave();
 
         // Deleting: DEL asks, YES deletes, NO (and the end of YES) closes the
-        // question.
+        // question. YES also answers an export's question about replacing a
+        // file.
         void confirmDeleteCurrent();
         void confirmYes();
         void hideConfirmation();
 
-        // The menu's "Export current..." and "Import...".
+        // The menu's "Export current..." and "Import...". An export always
+        // writes a file of the source's pattern: a chosen name without the
+        // pattern's extension gets it, and the bar asks before that name
+        // replaces a file.
         void exportPreset();
         void importPreset();
 
@@ -200,6 +211,10 @@ namespace quillsong
         MenuLook menuLook;
         juce::StringArray packNames;
         juce::String pendingPackName;
+        // JUCE's own file browser, shown where the system has no file
+        // dialog, draws the file names in the theme's face; the loan outlives
+        // the chooser.
+        std::optional<DefaultTypefaceLoan> chooserTypeface;
         std::unique_ptr<juce::FileChooser> fileChooser;
         bool lastModified = false;
         bool lastPro = false;
@@ -208,11 +223,24 @@ namespace quillsong
         // asynchronous dialog.
         FileChooserLauncher fileChooserLauncher;
 
-        void showConfirmation (const juce::String& question);
+        // Replaces the row with the question; YES then deletes the pack when
+        // one is named, writes the export file when one is given, and deletes
+        // the current preset otherwise.
+        void showConfirmation (const juce::String& question, const juce::String& packName,
+                               const juce::File& exportFile);
         void launchChooser (const FileChooserRequest&, std::function<void (const juce::File&)> onChosen);
 
         // Menus this bar opened whose results have not come back yet.
         int openMenus = 0;
+
+        // The file that the export's question offers to replace; YES writes it.
+        juce::File pendingExportFile;
+
+        // Set by a press on SAVE that saved the typed name, so that the click
+        // it ends in opens no new naming.
+        bool pressOnSaveEndedNaming = false;
+
+        void exportTo (const juce::File& chosen, const juce::String& filePatterns);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
     };

@@ -31,6 +31,9 @@ namespace quillsong
         virtual void loadPreset (int index) = 0;
         // Saves the current settings as a user preset and makes it current.
         virtual bool saveUserPreset (const juce::String& name) = 0;
+        // Whether saveUserPreset keeps the whole name, so that the preset is
+        // listed under it; a name editor takes no characters beyond that.
+        virtual bool canSaveWholePresetName (const juce::String& name) const { return true; }
         virtual bool deleteCurrentUserPreset() = 0;
         // Whether the settings differ from the current preset.
         virtual bool isCurrentPresetModified() const = 0;

@@ -2,9 +2,11 @@
 
 namespace quillsong
 {
-bool MenuKeyBlocker::keyPressed (const juce::KeyPress&, juce::Component*)
+bool MenuKeyBlocker::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    return true;
+    // Escape goes on to the menu window, which closes the whole menu (its
+    // sub-menus too) with no item chosen.
+    return ! key.isKeyCode (juce::KeyPress::escapeKey);
 }
 
 void MenuKeyBlocker::attachTo (juce::Component& menuWindow)

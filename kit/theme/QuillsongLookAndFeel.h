@@ -25,7 +25,7 @@ public:
     juce::Font getPopupMenuFont() override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
-    // Menus in this look ignore the keyboard (MenuKeyBlocker).
+    // Menus in this look ignore the keyboard but Escape (MenuKeyBlocker).
     void preparePopupMenuWindow (juce::Component& menuWindow) override;
 
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&,

@@ -24,6 +24,17 @@ namespace
         return std::abs (v - std::round (v)) < 0.05;
     }
 
+    // A typed number. Where a comma is the decimal sign, people type
+    // "-0,5": a single comma in a text without a point is read as the point.
+    // Whatever else the text holds is read as juce::String reads numbers.
+    double parseTypedNumber (const juce::String& text)
+    {
+        const bool decimalComma = text.indexOfChar (',') >= 0
+                                  && text.indexOfChar (',') == text.lastIndexOfChar (',')
+                                  && ! text.containsChar ('.');
+        return (decimalComma ? text.replaceCharacter (',', '.') : text).getDoubleValue();
+    }
+
     juce::Point<float> pointOnArc (float cx, float cy, float radius, float angle)
     {
         return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
@@ -282,7 +293,7 @@ void QuillsongKnob::closeValueEditor (bool commit)
 
     if (commit)
     {
-        auto typed = editor->getText().getDoubleValue();
+        auto typed = parseTypedNumber (editor->getText());
         if (std::isnan (typed))
             typed = 0.0;
         // A drag of the knob, to its listeners: a host hears the typed value

@@ -1,45 +1,30 @@
 // The faces the window draws with come from the plug-in alone: the subsets
-// draw every character of the window's texts and of names users type, and
-// the pictures of the window and of the kit gallery stay the same, pixel for
-// pixel, on a machine without the project's fonts.
+// draw every character of the window's texts and of names users type (all of
+// Japanese as Unix and Windows encode it among them), and the pictures of the
+// window and of the kit gallery stay the same, pixel for pixel, on a machine
+// without the project's fonts.
 #include "EditorTestSupport.h"
 
 #include "HoverHelp.h"
+#include "MissingGlyphs.h"
 #include "theme/QuillsongTheme.h"
+
+#include <iconv.h>
+
+#include <utility>
+#include <vector>
 
 namespace
 {
 using namespace marvesta::ui;
-
-// A face maps a character it lacks to its missing-glyph box, and JUCE reports
-// that box under the character's own glyph number, so only the outline tells
-// a drawn character from a missing one.
-juce::Path outlineOf (juce::Typeface& face, juce::juce_wchar c)
-{
-    juce::Array<int> glyphs;
-    juce::Array<float> offsets;
-    face.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
-    juce::Path outline;
-    if (glyphs.size() == 1)
-        face.getOutlineForGlyph (glyphs[0], outline);
-    return outline;
-}
-
-juce::String missingCharacters (juce::Typeface& face, const juce::String& text)
-{
-    const auto box = outlineOf (face, 0xffff);   // a noncharacter: no face has it
-    juce::String missing;
-    for (auto* p = text.toUTF32().getAddress(); *p != 0; ++p)
-        if (outlineOf (face, *p) == box && ! missing.containsChar (*p))
-            missing << juce::String::charToString (*p) << " U+" << juce::String::toHexString ((int) *p) << "  ";
-    return missing;
-}
+using testsupport::missingCharacters;
 
 // Preset names as users type them: the display, the name editor, the delete
 // question and the menu draw them.
 const char* const typedNames[] = {
     u8"歌もの用", u8"マスター（強め）・ボーカル", u8"鰻 鬱 黴 蠅", u8"ｶﾗｵｹ ＡＢＣ１２３",
-    u8"Żółć", u8"Crème brûlée", u8"Ωμέγα", u8"Кириллица", u8"€ 5", u8"£ ¥ ¢ ₩", u8"→ Master ← ↑ ↓",
+    u8"髙﨑 ①⑳ Ⅰ ⅹ ㈱ ㍉ ∮ ⊿ ≒ ∥", u8"Żółć", u8"Ștefan și Țară", u8"Tiếng Việt: ơ ư đ Ừ Ỹ",
+    u8"Crème brûlée", u8"Ωμέγα", u8"Кириллица", u8"€ 5", u8"£ ¥ ¢ ₩", u8"→ Master ← ↑ ↓",
     u8"„Test“ – ‘quoted’ … • ‰", u8"№ ™ ℃", u8"Mix 2 Ü",
 };
 
@@ -74,9 +59,101 @@ TEST (EmbeddedFonts, BothTextFacesDrawTheHelpTextsAndTypedNames)
     {
         ASSERT_NE (face, nullptr);
         SCOPED_TRACE (face->getName() + " " + face->getStyle());
-        ASSERT_FALSE (outlineOf (*face, 0xffff).isEmpty()) << "the missing-glyph box has no outline";
         for (const auto& text : faceTexts)
             EXPECT_EQ (missingCharacters (*face, text), "") << text;
+    }
+}
+
+// The fonts of the preset bar's display and name editor, and of its menu,
+// draw every typed name without a box.
+TEST (EmbeddedFonts, TypedNamesDrawWithoutBoxesInThePresetBarsFonts)
+{
+    MarvestaProcessor processor;
+    MarvestaPanel panel (processor);
+
+    const std::pair<const char*, juce::Font> fonts[] = {
+        { "display and name editor", QuillsongTheme::getBoldFont (12.5f) },
+        { "menu", QuillsongTheme::getRegularFont (13.0f) },
+    };
+    for (const auto& [role, font] : fonts)
+    {
+        SCOPED_TRACE (role);
+        const auto drawing = [&font = font] (juce::Graphics& g, const juce::String& text)
+        {
+            g.setColour (juce::Colours::white);
+            g.setFont (font);
+            g.drawSingleLineText (text, 4, 28);
+        };
+        for (const auto* name : typedNames)
+            EXPECT_EQ (testsupport::charactersDrawnAsBoxes (drawing, { 700, 40 }, juce::String::fromUTF8 (name)), "")
+                << name;
+    }
+}
+
+// Every character that a valid two-byte code of the encoding stands for, as
+// the C library's converter reads it.
+juce::String decodedPairs (const char* encoding, const std::vector<std::pair<int, int>>& firstByteRanges,
+                           const std::vector<std::pair<int, int>>& secondByteRanges)
+{
+    const auto converter = iconv_open ("UTF-8", encoding);
+    if (converter == (iconv_t) -1)
+    {
+        ADD_FAILURE() << "no converter from " << encoding;
+        return {};
+    }
+    juce::String characters;
+    for (const auto& [firstLow, firstHigh] : firstByteRanges)
+        for (int first = firstLow; first <= firstHigh; ++first)
+            for (const auto& [secondLow, secondHigh] : secondByteRanges)
+                for (int second = secondLow; second <= secondHigh; ++second)
+                {
+                    char code[2] = { (char) first, (char) second };
+                    char decoded[8] = {};
+                    char* in = code;
+                    char* out = decoded;
+                    size_t inLeft = sizeof (code), outLeft = sizeof (decoded);
+                    const bool valid = iconv (converter, &in, &inLeft, &out, &outLeft) != (size_t) -1 && inLeft == 0;
+                    iconv (converter, nullptr, nullptr, nullptr, nullptr);
+                    if (valid)
+                        characters << juce::String::fromUTF8 (decoded, (int) (sizeof (decoded) - outLeft));
+                }
+    iconv_close (converter);
+    return characters;
+}
+
+// Both text faces draw every character of JIS X 0208 as Unix and macOS map
+// it (EUC-JP) and as Windows maps it (code page 932), with Windows' own
+// additions: NEC's row 13 (lead byte 0x87), the IBM extensions as NEC chose
+// them (0xED, 0xEE) and as IBM placed them (0xFA to 0xFC). Windows' input
+// methods offer these, and family names such as 髙橋 need them. The
+// user-defined area (0xF0 to 0xF9) holds private characters and is left
+// out. Names in Romanian and Vietnamese need the letters after them.
+TEST (EmbeddedFonts, TextFacesDrawAllOfJapaneseAsBothSystemsMapItAndTheRomanianAndVietnameseLetters)
+{
+    MarvestaProcessor processor;
+    MarvestaPanel panel (processor);
+
+    const auto eucJp = decodedPairs ("EUC-JP", { { 0xa1, 0xf4 } }, { { 0xa1, 0xfe } });   // rows 1 to 84
+    const auto cp932 = decodedPairs ("CP932", { { 0x81, 0x9f }, { 0xe0, 0xef }, { 0xfa, 0xfc } },
+                                     { { 0x40, 0x7e }, { 0x80, 0xfc } });
+    EXPECT_EQ (eucJp.length(), 6879) << "JIS X 0208 holds 6879 characters";
+    for (const auto* c : { u8"∥", u8"～", u8"①", u8"Ⅹ", u8"ⅰ", u8"㈱", u8"㍉", u8"∮", u8"⊿", u8"髙", u8"﨑" })
+        EXPECT_TRUE (cp932.contains (juce::String::fromUTF8 (c))) << c << " in code page 932";
+
+    juce::String vietnamese = juce::String::fromUTF8 (u8"ÀÁÂÃÈÉÊÌÍÒÓÔÕÙÚÝàáâãèéêìíòóôõùúýĂăĐđĨĩŨũƠơƯư");
+    for (juce::juce_wchar c = 0x1ea0; c <= 0x1ef9; ++c)
+        vietnamese << juce::String::charToString (c);
+    const auto romanian = juce::String::fromUTF8 (u8"ĂăÂâÎîȘșȚț");
+
+    const std::pair<const char*, juce::String> sets[] = {
+        { "EUC-JP", eucJp }, { "code page 932", cp932 }, { "Vietnamese", vietnamese }, { "Romanian", romanian },
+    };
+    for (auto* face : { QuillsongTheme::regularTypeface().get(), QuillsongTheme::boldTypeface().get() })
+    {
+        ASSERT_NE (face, nullptr);
+        SCOPED_TRACE (face->getName() + " " + face->getStyle());
+        for (const auto& [set, characters] : sets)
+            EXPECT_EQ (missingCharacters (*face, characters), "") << set;
     }
 }
 

@@ -110,6 +110,17 @@ struct HostedWindow : public ::testing::Test
         pump (300);
     }
 
+    // A new host on no user presets, its window open at 100 %, the keyboard
+    // focus kept where such a host keeps it.
+    void openFreshWindow (bool keepsFocus)
+    {
+        hostKeepsFocus = keepsFocus;
+        for (const auto& file : userPresetFiles())
+            file.deleteFile();
+        loadHost();
+        openWindow (1.0f);
+    }
+
     // The screen position of a point of the panel (in its 960 x 600 design
     // coordinates) at the window's present scale.
     juce::Point<int> onScreen (juce::Point<float> panelPoint) const
@@ -144,16 +155,24 @@ struct HostedWindow : public ::testing::Test
                                              << ", not on the plug-in's window " << pluginWindow;
     }
 
-    // Opens the size menu with a click and clicks its item (1 = 60 % .. 7 = 150 %).
-    void pickSize (int item)
+    // The menu window that a click opened, once it shows; empty when none
+    // does.
+    static juce::Rectangle<int> openedMenu()
     {
-        click ({ 872, 8, 78, 28 });
         auto menu = xtest::topmostMenuWindow();
         for (int waited = 0; menu.isEmpty() && waited < 3000; waited += 50)
         {
             pump (50);
             menu = xtest::topmostMenuWindow();
         }
+        return menu;
+    }
+
+    // Opens the size menu with a click and clicks its item (1 = 60 % .. 7 = 150 %).
+    void pickSize (int item)
+    {
+        click ({ 872, 8, 78, 28 });
+        const auto menu = openedMenu();
         ASSERT_FALSE (menu.isEmpty()) << "the size menu did not open";
         ASSERT_GE (menu.getY(), editor->getScreenY() + juce::roundToInt (30 * scale));   // below the box
         const auto itemHeight = menu.getHeight() / 7.0f;
@@ -338,14 +357,10 @@ TEST_F (HostedWindow, KeysChangeNothingAfterAClickOnAnyControl)
     for (const auto& arrangement : hostFocusCases)
     {
         SCOPED_TRACE (arrangement.what);
-        hostKeepsFocus = arrangement.hostKeepsFocus;
-        for (const auto& file : userPresetFiles())
-            file.deleteFile();
-        loadHost();
+        openFreshWindow (arrangement.hostKeepsFocus);
 
         // A user preset is current, so that DEL asks about it and a YES
         // pressed by a key would delete it.
-        openWindow (1.0f);
         click (saveStamp);
         ASSERT_TRUE (xtest::typeText ("Keep\n"));
         pump (400);
@@ -385,6 +400,63 @@ TEST_F (HostedWindow, KeysChangeNothingAfterAClickOnAnyControl)
     }
 }
 
+// Escape closes an open menu, as everywhere, and picks nothing, not even the
+// item under the pointer; every other key stays inert in a menu (see above).
+TEST_F (HostedWindow, EscapeClosesAnOpenMenuAndPicksNothing)
+{
+    struct Case { const char* what; juce::Rectangle<int> opener; };
+    const Case cases[] = {
+        { "the preset menu", presetDisplay },
+        { "the size menu", sizeBox },
+    };
+
+    for (const auto& arrangement : hostFocusCases)
+    {
+        SCOPED_TRACE (arrangement.what);
+        openFreshWindow (arrangement.hostKeepsFocus);
+        ParameterWatch watch (host->getInstance());
+        const auto settings = home.settingsFile().loadFileAsString();
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            click (c.opener);
+            const auto menu = openedMenu();
+            ASSERT_FALSE (menu.isEmpty()) << "the menu did not open";
+            // Keys go to the window with the X focus: the plug-in's, or the
+            // menu's own (the preset menu opens during the press and takes
+            // the focus).
+            const auto pluginWindow = xtest::windowAt (onScreen (c.opener.toFloat().getCentre()));
+            const auto menuWindow = xtest::windowAt (menu.getCentre());
+            auto focusIsOurs = [&] { const auto w = xtest::inputFocusWindow(); return w != 0 && (w == pluginWindow || w == menuWindow); };
+            for (int waited = 0; waited < 3000 && ! focusIsOurs(); waited += 50)
+                pump (50);
+            ASSERT_TRUE (focusIsOurs()) << "the X input focus is on window " << xtest::inputFocusWindow();
+            // The pointer lights the item in the middle of the menu.
+            ASSERT_TRUE (xtest::moveTo (menu.getCentre()));
+            pump (300);
+            watch.clear();
+            const auto state = host->saveState();
+
+            ASSERT_TRUE (xtest::pressKey (XK_Escape));
+            for (int waited = 0; waited < 3000 && ! xtest::topmostMenuWindow().isEmpty(); waited += 50)
+                pump (50);
+            pump (300);
+
+            const bool closed = xtest::topmostMenuWindow().isEmpty();
+            EXPECT_TRUE (closed) << "the menu is still open";
+            EXPECT_TRUE (watch.getEvents().isEmpty()) << watch.getEvents().joinIntoString (", ");
+            EXPECT_TRUE (host->saveState() == state) << "the plug-in's state changed";
+            EXPECT_EQ (editor->getWidth(), 960);
+            EXPECT_EQ (home.settingsFile().loadFileAsString(), settings);
+            if (! closed)
+                click (background);
+        }
+        editor.reset();
+        pump (50);
+    }
+}
+
 // A preset is named by typing: SAVE, the name, Return makes the file of that
 // name, current and shown; Escape leaves nothing behind. A click into the
 // name field on the way (which takes the focus from the plug-in's window for
@@ -405,11 +477,7 @@ TEST_F (HostedWindow, TypingANameSavesThePresetUnderIt)
     for (const auto& arrangement : hostFocusCases)
     {
         SCOPED_TRACE (arrangement.what);
-        hostKeepsFocus = arrangement.hostKeepsFocus;
-        for (const auto& file : userPresetFiles())
-            file.deleteFile();
-        loadHost();
-        openWindow (1.0f);
+        openFreshWindow (arrangement.hostKeepsFocus);
         ASSERT_TRUE (userPresetFiles().isEmpty());
         const auto before = grab (presetDisplay);
 
@@ -451,6 +519,40 @@ TEST_F (HostedWindow, TypingANameSavesThePresetUnderIt)
     }
 }
 
+// Users confirm a typed name with the button they began with: a click on
+// SAVE saves it as Return does. With nothing typed, it saves nothing and the
+// display comes back, no empty editor.
+TEST_F (HostedWindow, ClickingSaveAgainSavesTheTypedName)
+{
+    for (const auto& arrangement : hostFocusCases)
+    {
+        SCOPED_TRACE (arrangement.what);
+        openFreshWindow (arrangement.hostKeepsFocus);
+        const auto before = grab (presetDisplay);
+
+        click (saveStamp);
+        ASSERT_TRUE (keysReachThePlugInAt (saveStamp));
+        ASSERT_TRUE (xtest::typeText ("Loud master"));
+        click (saveStamp);
+        pump (400);
+
+        const auto files = userPresetFiles();
+        ASSERT_EQ (files.size(), 1) << "nothing was saved";
+        EXPECT_EQ (files[0].getFileNameWithoutExtension(), "Loud master");
+        EXPECT_EQ (currentPresetFile(), files[0].getFullPathName());
+        const auto saved = grab (presetDisplay);
+        EXPECT_FALSE (sameImage (saved, before)) << "the display does not show the saved preset";
+
+        click (saveStamp);
+        click (saveStamp);
+        pump (400);
+        EXPECT_EQ (userPresetFiles(), files);
+        EXPECT_TRUE (sameImage (grab (presetDisplay), saved)) << "the display does not show the saved preset again";
+        editor.reset();
+        pump (50);
+    }
+}
+
 // A knob's value is typed into the editor that a double-click opens: Return,
 // a press anywhere but in the editor (the knob's own included), or the focus
 // going elsewhere (the user turning to the host's window) sets the typed
@@ -479,9 +581,7 @@ TEST_F (HostedWindow, TypingAKnobsValueSetsItInOneGesture)
     for (const auto& arrangement : hostFocusCases)
     {
         SCOPED_TRACE (arrangement.what);
-        hostKeepsFocus = arrangement.hostKeepsFocus;
-        loadHost();
-        openWindow (1.0f);
+        openFreshWindow (arrangement.hostKeepsFocus);
         ParameterWatch watch (host->getInstance());
 
         for (const auto& c : cases)

@@ -456,7 +456,7 @@ TEST_F (Callbacks, LearnClickedTwiceWithNoAudioGivesNoSignalAndLeavesGain)
     panel->onLearnClicked();
     auto& learner = processor.getLearner();
     EXPECT_EQ (learner.getState(), LearnStatus::capturing);
-    EXPECT_EQ (learner.getCaptureBytes(), 2 * sizeof (float) * 26460000u);   // 600 s at 44100 Hz: not prepared yet
+    EXPECT_EQ (learner.getCaptureCapacity(), 26460000u);   // 600 s at 44100 Hz: not prepared yet
     EXPECT_TRUE (button ("btnLearn").getToggleState());
     EXPECT_EQ (label ("learnStatusLine1").getText(), "LEARNING");
     EXPECT_EQ (label ("learnStatusLine2").getText(), "0.0 s");   // counted from the click
@@ -483,7 +483,7 @@ TEST_F (Callbacks, LearnUsesTheProcessorsSampleRate)
 {
     prepare (processor, 96000.0, 256);
     panel->onLearnClicked();
-    EXPECT_EQ (processor.getLearner().getCaptureBytes(), 2 * sizeof (float) * 57600000u);   // 600 s at 96 kHz
+    EXPECT_EQ (processor.getLearner().getCaptureCapacity(), 57600000u);   // 600 s at 96 kHz
     panel->onLearnClicked();
 }
 

@@ -4,6 +4,9 @@
 #include "MarvestaProcessor.h"
 #include "ProcessorTestAccess.h"
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 juce::AudioBuffer<float> music (int channels, int samples, double rate)
@@ -84,6 +87,81 @@ TEST (AudioThread, ProcessBlockNeverAllocatesOrLocks)
     }
 }
 
+// A whole LEARN capture at 192 kHz, started and ended as the LEARN button does,
+// while the audio thread's pushes cross some thirty of the capture's chunks:
+// nothing is allocated or locked, no sample is left out, and no block takes
+// a page fault, since every chunk was allocated and touched before the audio
+// thread reaches it. The first blocks, before the counts, warm the code and
+// the stack.
+TEST (AudioThread, LearnCaptureAcrossChunksNeverAllocatesLocksOrFaults)
+{
+    constexpr double rate = 192000.0;
+    constexpr int blockSize = 512;
+    constexpr int warmUpBlocks = 400;
+    constexpr int capturedBlocks = 7500; // 20 s
+    MarvestaProcessor p;
+    TestPlayHead head;
+    head.playing = true;
+    p.setPlayHead (&head);
+    prepare (p, rate, blockSize);
+    auto& learner = p.getLearner();
+
+    const auto source = music (2, (int) rate, rate); // one second, played in a loop
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    int played = 0;
+    const auto playBlock = [&]
+    {
+        const int offset = (played++ * blockSize) % source.getNumSamples();
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, source, c, offset, blockSize);
+        audiothread::ScopedAudioThreadWatch watch;
+        p.processBlock (block, midi);
+        return watch.counts();
+    };
+    // The feed of a host rendering far faster than real time, held back only
+    // where the capture's preparer is behind, so that no block is left out.
+    const auto waitForPreparedRoom = [&]
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (learner.getPreparedCount() < (size_t) (learner.getCapturedCount() + blockSize)
+               && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    };
+
+    for (int b = 0; b < warmUpBlocks; ++b)
+        playBlock();
+    p.toggleLearn();
+    ASSERT_EQ (learner.getState(), LearnStatus::capturing);
+    for (int b = 0; b < 10; ++b)
+        playBlock();
+
+    long faults = 0;
+    for (int b = 0; b < capturedBlocks; ++b)
+    {
+        waitForPreparedRoom();
+        const auto counts = playBlock();
+        ASSERT_EQ (counts.allocations, 0) << "block " << b;
+        ASSERT_EQ (counts.locks, 0) << "block " << b;
+        faults += counts.pageFaults;
+    }
+    EXPECT_EQ (faults, 0);
+    EXPECT_EQ (learner.getCapturedCount(), (10 + capturedBlocks) * blockSize);
+    EXPECT_EQ (learner.getDroppedCount(), 0);
+    EXPECT_GT (learner.getCapturedCount(), 25 * (int) CaptureChunks::chunkSamples);
+
+    // Ended; the blocks after it store nothing and stay just as quiet.
+    p.toggleLearn();
+    EXPECT_EQ (learner.getState(), LearnStatus::analysing);
+    for (int b = 0; b < 20; ++b)
+    {
+        const auto counts = playBlock();
+        ASSERT_EQ (counts.allocations, 0);
+        ASSERT_EQ (counts.locks, 0);
+    }
+    p.setPlayHead (nullptr);
+}
+
 TEST (AudioThread, TheWatchSeesAllocationsAndLocks)
 {
     audiothread::ScopedAudioThreadWatch watch;
@@ -96,3 +174,16 @@ TEST (AudioThread, TheWatchSeesAllocationsAndLocks)
     EXPECT_GE (watch.counts().allocations, 2);
     EXPECT_GE (watch.counts().locks, 1);
 }
+
+#if defined(__linux__)
+TEST (AudioThread, TheWatchSeesPageFaults)
+{
+    // Fresh pages from the system, first touched inside the watch.
+    constexpr size_t size = 64 << 20;
+    std::unique_ptr<char[]> untouched (new char[size]);
+    audiothread::ScopedAudioThreadWatch watch;
+    for (size_t i = 0; i < size; i += 4096)
+        untouched[i] = 1;
+    EXPECT_GE (watch.counts().pageFaults, 1000);
+}
+#endif

@@ -60,6 +60,58 @@ TEST (AudioPath, BypassPlaysTheInputDelayedByExactlyTheLatency)
     }
 }
 
+// The host's latency-compensated processing: what the plug-in delays is
+// taken out again and the tail is flushed, so a bypassed plug-in gives the
+// input back sample for sample, first sample to last.
+TEST (AlignedProcessing, BypassedOutputNullsAgainstTheInput)
+{
+    struct Row { double rate; int channels; int block; };
+    for (const auto row : { Row { 44100.0, 2, 333 }, Row { 48000.0, 2, 512 }, Row { 48000.0, 1, 100 } })
+    {
+        SCOPED_TRACE (juce::String (row.rate) + " Hz, " + juce::String (row.channels) + " channels, blocks of "
+                      + juce::String (row.block));
+        auto host = loadBundle();
+        ASSERT_NE (host, nullptr);
+        ASSERT_TRUE (host->setParameterText ("bypass", "On"));
+        ASSERT_GT (host->prepare (row.rate, row.block, row.channels), 0);
+
+        const auto input = noise (row.rate, 0.5, -3.0f, row.channels);
+        auto output = input;
+        host->processAligned (output, row.block);
+        ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+        EXPECT_EQ (maxDelayedDifference (input, output, 0), 0.0f);
+    }
+}
+
+TEST (AlignedProcessing, AClickAtTheLastSampleComesOutAtTheLastSample)
+{
+    // Bypassed, and limiting with nothing to limit (WEIGHT 0, far below CEILING).
+    struct Row { const char* bypass; float tolerance; };
+    for (const auto row : { Row { "On", 0.0f }, Row { "Off", 1.0e-6f } })
+    {
+        SCOPED_TRACE (juce::String ("bypass ") + row.bypass);
+        auto host = loadBundle();
+        ASSERT_NE (host, nullptr);
+        ASSERT_TRUE (host->setParameterText ("bypass", row.bypass));
+        ASSERT_TRUE (host->setParameterText ("weight", "0"));
+        host->prepare (48000.0, 256);
+
+        juce::AudioBuffer<float> input (2, 4800);
+        input.clear();
+        const int last = input.getNumSamples() - 1;
+        for (int c = 0; c < 2; ++c)
+        {
+            input.setSample (c, 0, 0.25f);
+            input.setSample (c, last, -0.25f);
+        }
+        auto output = input;
+        host->processAligned (output, 256);
+        ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+        EXPECT_LE (maxDelayedDifference (input, output, 0), row.tolerance);
+        EXPECT_NEAR (output.getSample (0, last), -0.25f, row.tolerance);
+    }
+}
+
 TEST (AudioPath, BypassSwitchedDuringPlaybackCrossfadesOverTenMilliseconds)
 {
     const auto input = noise (48000.0, 0.5, -6.0f);

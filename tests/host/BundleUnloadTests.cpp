@@ -4,10 +4,11 @@
 // thread still running in it) stays mapped after dlclose, and every rescan
 // then leaves one more copy behind. No JUCE in this process: nothing of the
 // module may lean on the host for its own code.
+#include "Vst3StereoProcessing.h"
+
 #include <gtest/gtest.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <dlfcn.h>
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <vector>
 
 using namespace Steinberg;
 
@@ -62,44 +62,16 @@ float processOneBlock (IPluginFactory& factory)
         return 0.0f;
     EXPECT_EQ (component.p->initialize (nullptr), kResultOk);
 
-    Released<Vst::IAudioProcessor> processor;
-    EXPECT_EQ (component.p->queryInterface (Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor.p)),
-               kResultOk);
     float peak = 0.0f;
-    if (processor.p != nullptr)
     {
-        constexpr int32 blockSize = 4800;
-        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
-        EXPECT_EQ (processor.p->setupProcessing (setup), kResultOk);
-        component.p->activateBus (Vst::kAudio, Vst::kInput, 0, true);
-        component.p->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
-        EXPECT_EQ (component.p->setActive (true), kResultOk);
-        processor.p->setProcessing (true);
-
-        std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
-        for (size_t i = 0; i < left.size(); ++i)
-            left[i] = right[i] = 0.25f * (float) std::sin (2.0 * 3.141592653589793 * 1000.0 * (double) i / 48000.0);
-        std::vector<float> outLeft ((size_t) blockSize), outRight ((size_t) blockSize);
-        float* in[] = { left.data(), right.data() };
-        float* out[] = { outLeft.data(), outRight.data() };
-        Vst::AudioBusBuffers inputBus {}, outputBus {};
-        inputBus.numChannels = outputBus.numChannels = 2;
-        inputBus.channelBuffers32 = in;
-        outputBus.channelBuffers32 = out;
-
-        Vst::ProcessData data;
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = blockSize;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &inputBus;
-        data.outputs = &outputBus;
-        EXPECT_EQ (processor.p->process (data), kResultOk);
-        for (auto v : outLeft)
+        Vst3StereoProcessing processing (*component.p, 48000.0, 4800);
+        EXPECT_TRUE (processing.isRunning());
+        for (size_t i = 0; i < processing.inputLeft().size(); ++i)
+            processing.inputLeft()[i] = processing.inputRight()[i]
+                = 0.25f * (float) std::sin (2.0 * 3.141592653589793 * 1000.0 * (double) i / 48000.0);
+        EXPECT_TRUE (processing.process());
+        for (auto v : processing.outputLeft())
             peak = std::max (peak, std::abs (v));
-
-        processor.p->setProcessing (false);
-        component.p->setActive (false);
     }
     EXPECT_EQ (component.p->terminate(), kResultOk);
     return peak;

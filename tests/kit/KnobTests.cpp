@@ -397,6 +397,14 @@ TEST_F (KnobEditor, ReturnCommitsClampedAndEscapeCancels)
         { "42.25", juce::KeyPress::returnKey, 0, 100, 42.25 },
         { "abc", juce::KeyPress::returnKey, 10, 20, 10 },    // no number commits 0, clamped
         { "12abc", juce::KeyPress::returnKey, 10, 20, 12 },
+        // A decimal comma, as typed where it is the decimal sign; with a
+        // second comma or beside a point it is no decimal sign.
+        { "-0,5", juce::KeyPress::returnKey, -3, 0, -0.5 },
+        { "3,5", juce::KeyPress::returnKey, -12, 24, 3.5 },
+        { ",25", juce::KeyPress::returnKey, 0, 100, 0.25 },
+        { "1,2,5", juce::KeyPress::returnKey, 0, 100, 1 },
+        { "2.5,5", juce::KeyPress::returnKey, 0, 100, 2.5 },
+        { "x,5", juce::KeyPress::returnKey, 10, 20, 10 },
         { "250", juce::KeyPress::escapeKey, 0, 100, 50 },
     };
     for (auto& c : cases)

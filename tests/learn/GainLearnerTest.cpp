@@ -1,12 +1,14 @@
 #include "LearnTestSupport.h"
 
 #include "GainLearner.h"
+#include "LearnSearch.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -33,6 +35,42 @@ void push (GainLearner& learner, const std::vector<float>& l, const std::vector<
 {
     learner.pushCaptureSamples (l.data(), r.data(), (int) l.size());
 }
+
+// Waits until memory is prepared for `samples` more samples (or up to the
+// capacity); false after 30 s.
+bool waitForPreparedRoom (const GainLearner& learner, int samples)
+{
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    for (;;)
+    {
+        const auto wanted = std::min (learner.getCaptureCapacity(), (size_t) learner.getCapturedCount() + (size_t) samples);
+        if (learner.getPreparedCount() >= wanted)
+            return true;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for (1ms);
+    }
+}
+
+// Pushes as a host rendering far faster than real time does, in blocks of
+// at most blockSize, each held back only until memory is prepared for it,
+// so that nothing is left out.
+void pushPrepared (GainLearner& learner, const float* l, const float* r, int n, int blockSize = 4096)
+{
+    for (int p = 0; p < n; p += blockSize)
+    {
+        const int block = std::min (blockSize, n - p);
+        ASSERT_TRUE (waitForPreparedRoom (learner, block));
+        learner.pushCaptureSamples (l + p, r + p, block);
+    }
+}
+
+void pushPrepared (GainLearner& learner, const std::vector<float>& l, const std::vector<float>& r)
+{
+    pushPrepared (learner, l.data(), r.data(), (int) l.size());
+}
+
+constexpr size_t chunk = CaptureChunks::chunkSamples;
 
 // A latch that the analysis waits on and the test opens.
 struct Gate
@@ -161,8 +199,8 @@ TEST (GainLearner, StartsIdleWithNoCaptureAndTheDefaultResult)
     EXPECT_EQ (learner.getCapturedCount(), 0);
 }
 
-// The capture holds ceil(rate x 600) samples per channel: a push beyond that
-// stores what fits, and the memory is allocated in full at the start.
+// The capture holds ceil(rate x 600) samples per channel (at 441 Hz: two
+// whole chunks and a short last one): a push beyond that stores what fits.
 TEST (GainLearner, CaptureHoldsSixHundredSecondsAtTheGivenRate)
 {
     struct Row { double rate; int capacity; };
@@ -174,13 +212,168 @@ TEST (GainLearner, CaptureHoldsSixHundredSecondsAtTheGivenRate)
         learner.startCapture (row.rate);
         EXPECT_EQ (learner.getState(), LearnStatus::capturing);
         EXPECT_EQ (learner.getCapturedCount(), 0);
-        EXPECT_GE (learner.getCaptureBytes(), 2 * sizeof (float) * (size_t) row.capacity);
+        EXPECT_EQ (learner.getCaptureCapacity(), (size_t) row.capacity);
         const auto block = ramp (row.capacity - 1, 1.0f);
-        push (learner, block, block);
+        pushPrepared (learner, block, block);
         EXPECT_EQ (learner.getCapturedCount(), row.capacity - 1);
-        push (learner, block, block);
+        pushPrepared (learner, block, block);
         EXPECT_EQ (learner.getCapturedCount(), row.capacity);
+        EXPECT_EQ (learner.getDroppedCount(), 0);
+        EXPECT_GE (learner.getCaptureBytes(), 2 * sizeof (float) * (size_t) row.capacity);
     }
+
+    // A rate that is not a positive number counts as 44100.
+    for (const double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN() })
+    {
+        learner.startCapture (rate);
+        EXPECT_EQ (learner.getCaptureCapacity(), 26460000u) << rate;
+    }
+}
+
+// A press prepares two chunks and returns, at any rate; from then on the
+// capture holds what it has captured plus a bounded lead: 10 s captured at
+// 192 kHz hold about 20 MB, not the 921 MB of 600 s.
+TEST (GainLearner, CaptureMemoryFollowsWhatWasCaptured)
+{
+    const double rates[] = { 48000.0, 192000.0, 384000.0 };
+    const auto left = ramp (512, 0.0f), right = ramp (512, 1.0f);
+    for (const double rate : rates)
+    {
+        SCOPED_TRACE (rate);
+        const auto capacity = (size_t) std::ceil (rate * maxCaptureSeconds);
+        const auto lead = std::max (2 * chunk, (size_t) std::ceil (rate * captureLeadSeconds));
+        const auto row = (capacity / chunk + 1) * 64; // the table of chunks, generously
+        const auto bytesFor = [] (size_t samples) { return 2 * sizeof (float) * samples; };
+
+        GainLearner learner;
+        learner.startCapture (rate);
+        ASSERT_EQ (learner.getState(), LearnStatus::capturing);
+        EXPECT_EQ (learner.getCaptureCapacity(), capacity);
+        EXPECT_GE (learner.getPreparedCount(), 2 * chunk);
+        EXPECT_LE (learner.getCaptureBytes(), bytesFor (lead + chunk) + row);
+
+        // The preparer fills the lead, and no more.
+        ASSERT_TRUE (waitForPreparedRoom (learner, (int) lead));
+        std::this_thread::sleep_for (10 * captureCheckInterval);
+        EXPECT_LE (learner.getPreparedCount(), lead + chunk);
+
+        const int tenSeconds = (int) (rate * 10.0);
+        for (int p = 0; p < tenSeconds; p += 512)
+        {
+            ASSERT_TRUE (waitForPreparedRoom (learner, 512));
+            learner.pushCaptureSamples (left.data(), right.data(), 512);
+        }
+        const auto captured = (size_t) learner.getCapturedCount();
+        EXPECT_GE (captured, (size_t) tenSeconds);
+        EXPECT_EQ (learner.getDroppedCount(), 0);
+        EXPECT_GE (learner.getCaptureBytes(), bytesFor (captured));
+        EXPECT_LE (learner.getCaptureBytes(), bytesFor (captured + lead + chunk) + row);
+    }
+}
+
+// Blocks of odd lengths across several chunk boundaries reach the analysis
+// exactly as they were pushed, each channel in its own order.
+TEST (GainLearner, CaptureAcrossChunksHoldsExactlyWhatWasPushed)
+{
+    FakeSearch search;
+    GainLearner learner (search.environment());
+    learner.startCapture (48000.0);
+
+    const int total = (int) (4.5 * (double) chunk);
+    const auto left = ramp (total, 1.0f), right = ramp (total, -(float) total);
+    const int sizes[] = { 1, 511, 4097, 100003, 480, (int) chunk, 7 };
+    for (int p = 0, i = 0; p < total; ++i)
+    {
+        const int n = std::min (sizes[i % 7], total - p);
+        ASSERT_TRUE (waitForPreparedRoom (learner, n));
+        learner.pushCaptureSamples (left.data() + p, right.data() + p, n);
+        p += n;
+    }
+    EXPECT_EQ (learner.getCapturedCount(), total);
+    EXPECT_EQ (learner.getDroppedCount(), 0);
+
+    EXPECT_FALSE (finishAndWait (learner).captureFull);
+    std::lock_guard<std::mutex> lock (search.m);
+    EXPECT_EQ (search.seen.count, total);
+    EXPECT_TRUE (search.left == left);
+    EXPECT_TRUE (search.right == right);
+}
+
+// A block that reaches beyond the prepared memory (the preparer held up
+// here in its first allocation) is left out and counted, not waited for and
+// not stored later; the capture goes on once memory is there again.
+TEST (GainLearner, BlockBeyondThePreparedMemoryIsLeftOut)
+{
+    Gate allocating;
+    std::atomic<int> resizes { 0 };
+    FakeSearch search;
+    auto env = search.environment();
+    env.resizeCapture = [&] (std::vector<float>& v, size_t n)
+    {
+        if (resizes++ >= 4) // the first two chunks come from the press itself
+            allocating.enterAndWait();
+        v.resize (n, 0.0f);
+    };
+    GainLearner learner (env);
+    struct OpenAtEnd { Gate& gate; ~OpenAtEnd() { gate.release(); } } openAtEnd { allocating }; // before the learner goes
+
+    learner.startCapture (48000.0);
+    const int firstLength = (int) (2 * chunk) - 100;
+    const auto first = ramp (firstLength, 0.0f), beyond = ramp (480, 1.0e6f), last = ramp (100, 2.0e6f);
+    push (learner, first, first);
+    allocating.waitUntilEntered(); // the lead now reaches beyond the first two chunks
+    ASSERT_EQ (learner.getPreparedCount(), 2 * chunk);
+
+    push (learner, beyond, beyond); // 380 samples too many
+    EXPECT_EQ (learner.getCapturedCount(), firstLength);
+    EXPECT_EQ (learner.getDroppedCount(), 480);
+    push (learner, last, last);     // fits exactly
+    EXPECT_EQ (learner.getCapturedCount(), (int) (2 * chunk));
+
+    allocating.release();
+    pushPrepared (learner, beyond, beyond);
+    EXPECT_EQ (learner.getDroppedCount(), 480);
+    EXPECT_EQ (learner.getState(), LearnStatus::capturing);
+
+    EXPECT_FALSE (finishAndWait (learner).captureFull);
+    auto expected = first;
+    expected.insert (expected.end(), last.begin(), last.end());
+    expected.insert (expected.end(), beyond.begin(), beyond.end());
+    std::lock_guard<std::mutex> lock (search.m);
+    EXPECT_TRUE (search.left == expected);
+}
+
+// When memory runs out during a capture, the capture is full where its
+// prepared memory ends: the samples beyond are dropped as beyond 600 s are.
+TEST (GainLearner, MemoryRunningOutDuringACaptureMakesItFull)
+{
+    std::atomic<int> resizes { 0 };
+    FakeSearch search;
+    auto env = search.environment();
+    env.resizeCapture = [&] (std::vector<float>& v, size_t n)
+    {
+        if (resizes++ >= 4)
+            throw std::bad_alloc();
+        v.resize (n, 0.0f);
+    };
+    GainLearner learner (env);
+    learner.startCapture (48000.0);
+    const auto block = ramp ((int) chunk - 10, 1.0f), tail = ramp (480, -1.0f);
+    push (learner, block, block); // the lead now reaches beyond the first two chunks
+    for (int i = 0; i < 30000 && learner.getCaptureCapacity() > 2 * chunk; ++i)
+        std::this_thread::sleep_for (1ms);
+    ASSERT_EQ (learner.getCaptureCapacity(), 2 * chunk);
+
+    push (learner, block, block);
+    push (learner, tail, tail); // 20 fit
+    EXPECT_EQ (learner.getCapturedCount(), (int) (2 * chunk));
+    EXPECT_EQ (learner.getDroppedCount(), 0);
+    EXPECT_EQ (learner.getState(), LearnStatus::capturing);
+
+    EXPECT_TRUE (finishAndWait (learner).captureFull);
+    std::lock_guard<std::mutex> lock (search.m);
+    ASSERT_EQ (search.left.size(), 2 * chunk);
+    EXPECT_EQ (search.left.back(), tail[19]);
 }
 
 TEST (GainLearner, FullCaptureKeepsTheFirstSamplesAndRestartsFromZero)
@@ -228,48 +421,45 @@ TEST (GainLearner, FullCaptureKeepsTheFirstSamplesAndRestartsFromZero)
     }
 }
 
-// A capture restarted at another rate holds the capture lock while it
-// allocates; the audio thread's push during that time skips its block (it
-// neither waits nor stores it later).
+// While another thread holds the capture lock (here by asking for the
+// capture's size over and over), a push skips its block rather than wait:
+// every sample pushed is either stored, in order, or counted as left out.
 TEST (GainLearner, BusyCaptureLockMakesTheBlockSkipNotWait)
 {
-    Gate allocating;
-    bool holdAllocation = false;
-    LearnEnvironment env;
-    env.resizeCapture = [&] (std::vector<float>& v, size_t n)
+    FakeSearch search;
+    GainLearner learner (search.environment());
+    std::atomic<bool> holding { false }, stop { false };
+    std::thread holder ([&]
     {
-        if (holdAllocation)
-            allocating.enterAndWait();
-        v.resize (n, 0.0f);
-    };
-    GainLearner learner (env);
-    learner.startCapture (lowRate);
-    const auto block = ramp (480, 1.0f);
-
-    holdAllocation = true;
-    std::thread restarting ([&] { learner.startCapture (2 * lowRate); });
-    allocating.waitUntilEntered();
-    ASSERT_EQ (learner.getState(), LearnStatus::capturing);
-    // Lets go by itself after a while, so that a push that waited would
-    // store its block (and fail the counts below) rather than hang the test.
-    std::atomic<bool> pushed { false };
-    std::thread release ([&]
-    {
-        const auto until = std::chrono::steady_clock::now() + 3s;
-        while (! pushed && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for (1ms);
-        allocating.release();
+        holding = true;
+        while (! stop)
+            (void) learner.getCaptureBytes();
     });
-    push (learner, block, block);
-    pushed = true;
-    restarting.join();
-    release.join();
-    holdAllocation = false;
+    while (! holding)
+        std::this_thread::yield();
 
-    EXPECT_EQ (learner.getState(), LearnStatus::capturing);
-    EXPECT_EQ (learner.getCapturedCount(), 0);
-    push (learner, block, block); // not retried: only this block is stored
-    EXPECT_EQ (learner.getCapturedCount(), 480);
+    // Until a block was skipped; a capture that fills first starts again.
+    int pushed = 0;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (learner.getDroppedCount() == 0 && std::chrono::steady_clock::now() < until)
+    {
+        learner.startCapture (lowRate); // 60000 samples, all prepared at once
+        for (pushed = 0; pushed < lowRateCapacity && learner.getDroppedCount() == 0; ++pushed)
+        {
+            const float value = (float) pushed;
+            learner.pushCaptureSamples (&value, &value, 1);
+        }
+    }
+    stop = true;
+    holder.join();
+
+    EXPECT_GT (learner.getDroppedCount(), 0);
+    EXPECT_EQ (learner.getCapturedCount() + learner.getDroppedCount(), pushed);
+    finishAndWait (learner);
+    std::lock_guard<std::mutex> lock (search.m);
+    EXPECT_EQ (search.left.size(), (size_t) pushed - 1);
+    EXPECT_TRUE (std::is_sorted (search.left.begin(), search.left.end()));
+    EXPECT_TRUE (std::adjacent_find (search.left.begin(), search.left.end()) == search.left.end());
 }
 
 TEST (GainLearner, AnalysisPublishesTheResultFreesTheCaptureAndCallsBack)
@@ -386,15 +576,16 @@ TEST (GainLearner, CaptureThatCannotBeAllocatedGoesBackToIdle)
     {
         const char* name;
         double rate;
-        int failOnResize;        // 0: first resize (left), 1: second (right), -1: never
+        int failOnResize;        // 0: first resize (left of the first chunk), 1: its right, 2: the next chunk's left...; -1: never
         bool restartWhileCapturing;
-        size_t requested;        // samples per channel asked for, 0: none
+        size_t requested;        // samples per channel of the chunk asked for, 0: none
     };
     const Row rows[] = {
         { "left channel", lowRate, 0, false, (size_t) lowRateCapacity },
         { "right channel", lowRate, 1, false, (size_t) lowRateCapacity },
+        { "second chunk", 48000.0, 2, false, chunk },
+        { "right channel of the second chunk", 48000.0, 3, false, chunk },
         { "restart at another rate", 2 * lowRate, 0, true, 2 * (size_t) lowRateCapacity },
-        { "rate not positive counts as 44100", 0.0, 0, false, 26460000 },
         { "too long for the sample count", 1.0e7, -1, false, 0 },
     };
     for (const auto& row : rows)
@@ -507,4 +698,31 @@ TEST (GainLearner, LearnsFromACapturedSong)
     EXPECT_NEAR (r.integratedLufs, -12.0, 0.2);
     EXPECT_FALSE (r.captureFull);
     EXPECT_TRUE (r.master);
+}
+
+// A song longer than two chunks learns exactly what the search finds on the
+// same song held in one piece.
+TEST (GainLearner, LearnsFromChunksWhatTheSearchFindsOnTheWholeSong)
+{
+    const double rate = 48000.0;
+    const auto music = musicCapture (6.0, rate);
+    ASSERT_GT ((size_t) music.count(), 2 * chunk);
+    LearnSettings settings;
+    settings.targetLufs = -11.0f;
+
+    GainLearner learner;
+    learner.startCapture (rate);
+    pushPrepared (learner, music.l(), music.r(), music.count(), 480);
+    ASSERT_EQ (learner.getCapturedCount(), music.count());
+    Completion done;
+    learner.finishCapture (settings, done.callback());
+    ASSERT_TRUE (done.arrived());
+
+    const auto learned = learner.readLearnResult();
+    const auto whole = solveLearnGain (music.l(), music.r(), music.count(), rate, settings);
+    ASSERT_EQ (learned.status, LearnStatus::learned);
+    EXPECT_EQ (learned.status, whole.status);
+    EXPECT_EQ (learned.gainDb, whole.gainDb);
+    EXPECT_EQ (learned.integratedLufs, whole.integratedLufs);
+    EXPECT_EQ (learned.gainReductionDb, whole.gainReductionDb);
 }

@@ -73,7 +73,8 @@ TEST (LearnSearch, NarrowsTheWorkedExampleToThreePointThree)
     EXPECT_THAT (search.stages[2], ElementsAre (DoubleEq (2.0625), DoubleEq (2.625), DoubleEq (3.1875),
                                                 DoubleEq (3.75), DoubleEq (4.3125), DoubleEq (4.875),
                                                 DoubleEq (5.4375)));
-    EXPECT_THAT (search.grid(), ElementsAre (3.2, 3.3, 3.4, 3.5, 3.6, 3.7));
+    // Every step inside the bracket and one beyond each end.
+    EXPECT_THAT (search.grid(), ElementsAre (3.1, 3.2, 3.3, 3.4, 3.5, 3.6, 3.7, 3.8));
 
     EXPECT_EQ (result.status, LearnStatus::learned);
     EXPECT_EQ (result.gainDb, 3.3f);
@@ -101,9 +102,10 @@ TEST (LearnSearch, PassSizeFollowsTheHardwareThreads)
         ASSERT_EQ (search.passes(), row.passes);
         for (int p = 1; p <= row.passes; ++p)
             EXPECT_EQ ((int) search.stages[(size_t) p].size(), row.perPass);
-        // The grid covers the final bracket at 0.1 dB and settles the answer.
+        // The grid covers the final bracket at 0.1 dB, with one step beyond
+        // each end, and settles the answer.
         const auto& grid = search.grid();
-        EXPECT_LE (grid.back() - grid.front(), row.finalBracket + 1e-3);
+        EXPECT_LE (grid.back() - grid.front(), row.finalBracket + 2 * gridStepDb + 1e-3);
         EXPECT_EQ (result.gainDb, 3.3f);
     }
 }
@@ -146,6 +148,28 @@ TEST (LearnSearch, EndsWithinTheToleranceAreStillInRange)
         {
             EXPECT_TRUE (row.gain == -12.0f ? search.grid().front() == -12.0 : search.grid().back() == 24.0);
         }
+    }
+}
+
+TEST (LearnSearch, TheNearestStepMayLieJustBeyondTheBracket)
+{
+    // The bracket ends at 3.1875 and 3.75 (see the worked example). A
+    // difference that bends at the crossing puts the nearest step outside it.
+    struct Row { const char* name; std::function<double (double)> difference; float gain; };
+    const Row rows[] = {
+        // Shallow above 3.72: 3.7 misses by 0.02, 3.8 by only 0.008.
+        { "above", [] (double g) { return g < 3.72 ? g - 3.72 : 0.1 * (g - 3.72); }, 3.8f },
+        // Shallow below 3.19: 3.2 misses by 0.01, 3.1 by only 0.009.
+        { "below", [] (double g) { return g < 3.19 ? 0.1 * (g - 3.19) : g - 3.19; }, 3.1f },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ScriptedSearch search;
+        search.difference = row.difference;
+        const auto result = search.run();
+        ASSERT_EQ (search.stages.size(), 4u);
+        EXPECT_EQ (result.gainDb, row.gain);
     }
 }
 
@@ -305,6 +329,121 @@ TEST (LearnSearch, CandidatesWhoseThreadCannotStartAreEvaluatedAnyway)
             EXPECT_EQ (candidates[i].valid, expected[i].valid);
             EXPECT_EQ (candidates[i].difference, expected[i].difference);
             EXPECT_TRUE (candidates[i].valid);
+        }
+    }
+}
+
+namespace
+{
+// Every step of the GAIN range simulated; the first of the smallest distance
+// from the target, as the search's own tie rule has it.
+LearnCandidate nearestStepByBruteForce (const Capture& capture, const LearnSettings& settings)
+{
+    std::vector<LearnCandidate> steps;
+    for (int tenths = (int) (learnMinGainDb * 10.0); tenths <= (int) (learnMaxGainDb * 10.0); ++tenths)
+    {
+        LearnCandidate c;
+        c.gainDb = tenths / 10.0;
+        steps.push_back (c);
+    }
+    evaluateCandidatesInParallel (inputsFor (capture, settings), steps);
+
+    LearnCandidate nearest = steps.front();
+    for (const auto& c : steps)
+        if (std::fabs (c.difference) < std::fabs (nearest.difference))
+            nearest = c;
+    return nearest;
+}
+
+// Passes sized for a machine of that many threads, every stage evaluated on
+// all of this one's: a song shorter than two segments is never split, so its
+// values do not depend on the workers.
+LearnEnvironment passesForThreads (unsigned int threads)
+{
+    auto env = machineOf (threads);
+    env.evaluateStage = [] (const LearnInputs& in, std::vector<LearnCandidate>& stage)
+    {
+        evaluateCandidatesInParallel (in, stage);
+    };
+    return env;
+}
+} // namespace
+
+// The case that showed the grid must look past the bracket: the song-like
+// signal, 40 s at a -6 dBFS peak, MASTER at -14 LUFS, passes of 7. The
+// bracket ends at 6.0 and 6.5625; 6.5 dB gives -14.055 LUFS, 6.6 dB -13.960.
+TEST (LearnSearch, LearnsTheStepJustAboveTheBracketOnTheSong)
+{
+    const auto song = musicCapture (40.0);
+    const LearnSettings settings; // MASTER, TARGET -14 LUFS
+
+    const auto machine = machineOf (8);
+    auto env = machine;
+    std::vector<double> grid;
+    env.evaluateStage = [&grid, machine] (const LearnInputs& in, std::vector<LearnCandidate>& stage)
+    {
+        grid.clear();
+        for (const auto& c : stage)
+            grid.push_back (c.gainDb);
+        evaluateCandidatesInParallel (in, stage, machine);
+    };
+    const auto result = solveLearnGain (song.l(), song.r(), song.count(), song.sampleRate, settings, nullptr, env);
+
+    EXPECT_THAT (grid, ElementsAre (5.9, 6.0, 6.1, 6.2, 6.3, 6.4, 6.5, 6.6));
+    EXPECT_EQ (result.status, LearnStatus::learned);
+    EXPECT_EQ (result.gainDb, 6.6f);
+    EXPECT_NEAR (result.integratedLufs, -13.960, 0.005);
+}
+
+// LEARN's promise on real simulations: the step it learns is the nearest one
+// of the whole range, on machines whose passes leave different brackets.
+// Each row is a short song on which, for some pass size, the nearest step
+// lies just below or just above the final bracket.
+TEST (LearnSearch, LearnsTheNearestStepOfTheWholeRange)
+{
+    struct Row
+    {
+        const char* name;
+        double seconds;
+        std::uint32_t seed;
+        float peakDb;
+        bool hot; // CEILING -0.3, WEIGHT 80, RELEASE 20 (else the defaults)
+        bool master;
+        float target;
+    };
+    const Row rows[] = {
+        { "MASTER -16 LUFS", 4.0, 2, -6.0f, false, true, -16.0f },
+        { "MASTER -8 LUFS, hot", 3.0, 2, -12.0f, true, true, -8.0f },
+        { "MIX 4.5 dB", 3.0, 3, -6.0f, false, false, 4.5f },
+        { "MIX 2 dB, hot", 4.0, 2, -12.0f, true, false, 2.0f },
+        { "MIX 8 dB, hot", 3.0, 10, -12.0f, true, false, 8.0f },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_LT (row.seconds, 2 * minSegmentSeconds);
+        const auto song = musicCapture (row.seconds, 48000.0, row.peakDb, row.seed);
+        LearnSettings settings;
+        settings.master = row.master;
+        settings.targetLufs = row.target;
+        settings.targetGr = row.target;
+        if (row.hot)
+        {
+            settings.ceiling = -0.3f;
+            settings.weight = 80.0f;
+            settings.release = 20.0f;
+        }
+        const auto nearest = nearestStepByBruteForce (song, settings);
+
+        for (const unsigned int threads : { 1u, 4u, 6u, 8u }) // passes of 1, 3, 5 and 7
+        {
+            SCOPED_TRACE (threads);
+            const auto result = solveLearnGain (song.l(), song.r(), song.count(), song.sampleRate, settings, nullptr,
+                                                passesForThreads (threads));
+            const double measured = row.master ? result.integratedLufs : result.gainReductionDb;
+            EXPECT_EQ (result.gainDb, (float) nearest.gainDb)
+                << "learned " << result.gainDb << " dB, " << measured - row.target << " from the target; "
+                << nearest.gainDb << " dB is " << nearest.difference << " from it";
         }
     }
 }

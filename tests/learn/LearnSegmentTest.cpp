@@ -18,25 +18,6 @@
 
 namespace
 {
-LearnEnvironment machineOf (unsigned int threads)
-{
-    LearnEnvironment env;
-    env.hardwareThreads = [threads] { return threads; };
-    return env;
-}
-
-LearnInputs inputsFor (const Capture& capture, const LearnSettings& settings)
-{
-    LearnInputs in;
-    in.left = capture.l();
-    in.right = capture.r();
-    in.count = capture.count();
-    in.sampleRate = capture.sampleRate;
-    in.settings = settings;
-    in.target = settings.master ? settings.targetLufs : settings.targetGr;
-    return in;
-}
-
 // The bin as the statistic defines it, by the logarithm.
 int binByLogarithm (float gain)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSignal.h"
+#include "LearnEnvironment.h"
 #include "LearnTypes.h"
 
 #include <cmath>
@@ -80,4 +81,25 @@ inline bool isGainStep (double gainDb)
 {
     const double tenths = gainDb * 10.0;
     return gainDb >= -12.0 && gainDb <= 24.0 && std::fabs (tenths - std::round (tenths)) < 1e-4;
+}
+
+// What every trial of a search over the capture reads.
+inline LearnInputs inputsFor (const Capture& capture, const LearnSettings& settings)
+{
+    LearnInputs in;
+    in.left = capture.l();
+    in.right = capture.r();
+    in.count = capture.count();
+    in.sampleRate = capture.sampleRate;
+    in.settings = settings;
+    in.target = settings.master ? settings.targetLufs : settings.targetGr;
+    return in;
+}
+
+// A machine that reports this many hardware threads.
+inline LearnEnvironment machineOf (unsigned int threads)
+{
+    LearnEnvironment env;
+    env.hardwareThreads = [threads] { return threads; };
+    return env;
 }

@@ -62,6 +62,67 @@ TEST (Platform, PathExistsForFoldersAndFilesWhateverTheirNames)
     EXPECT_FALSE (platform::pathExists (""));
 }
 
+TEST (Platform, FileNamesFitAsTheirFileSystemCountsThem)
+{
+    const auto times = [] (int n, const char* utf8)
+    {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += utf8;
+        return text;
+    };
+    // ü, あ and U+20000 take 2, 3 and 4 bytes of UTF-8, and 1, 1 and 2 units
+    // of UTF-16. A name holds 255 units, counted in bytes on Linux and under
+    // Wine (whose files lie on the host's file system).
+    const char* const u = "\xc3\xbc";
+    const char* const a = "\xe3\x81\x82";
+    const char* const kanji = "\xf0\xa0\x80\x80";
+   #if defined(_WIN32)
+    const bool bytes = platform::isRunningUnderWine();
+    const std::string folder = "C:\\";
+   #else
+    const bool bytes = true;
+    const std::string folder = "/presets";
+   #endif
+    struct Case { std::string folder, name; bool fits; };
+    std::vector<Case> cases = {
+        { folder, times (255, "a"), true },
+        { folder, times (256, "a"), false },
+        { folder, times (127, u), true },
+        { folder, times (128, u), ! bytes },
+        { folder, times (85, a), true },
+        { folder, times (86, a), ! bytes },
+        { folder, times (63, kanji), true },
+        { folder, times (64, kanji), ! bytes },
+        { folder, times (200, a), ! bytes },
+    };
+   #if defined(_WIN32)
+    // A plain path holds 259 UTF-16 units, under Wine too.
+    const std::string deep = "C:\\" + std::string (200, 'x');
+    cases.push_back ({ deep, times (55, "a"), true });
+    cases.push_back ({ deep, times (56, "a"), false });
+    cases.push_back ({ deep + "\\", times (55, "a"), true });
+    cases.push_back ({ deep + "\\", times (56, "a"), false });
+    cases.push_back ({ deep, times (55, a), true });
+    cases.push_back ({ deep, times (56, a), false });
+   #else
+    cases.push_back ({ "/" + std::string (1000, 'x'), times (255, "a"), true });
+   #endif
+    for (const auto& c : cases)
+        EXPECT_EQ (platform::fileNameFits (c.folder, c.name), c.fits)
+            << c.name.size() << " bytes in a folder of " << c.folder.size();
+
+    // The file system agrees: the longest name of "a"s that fits here is
+    // created, and 256 of them are refused.
+    ScratchFolder scratch;
+    const auto path = utf8 (scratch.folder);
+    int longest = 255;
+    while (longest > 0 && ! platform::fileNameFits (path, times (longest, "a")))
+        --longest;
+    EXPECT_TRUE (scratch.folder.getChildFile (juce::String (times (longest, "a"))).create()) << longest;
+    EXPECT_FALSE (scratch.folder.getChildFile (juce::String (times (256, "a"))).create());
+}
+
 TEST (Platform, RandomBytesComeFromTheSystemAndFailuresAreReported)
 {
     std::vector<unsigned char> first (64), second (64);
@@ -123,3 +184,15 @@ TEST (Platform, DisplayLanguageIsTheSystemsTag)
     EXPECT_EQ (juce::String (language), juce::SystemStats::getDisplayLanguage());
 }
 #endif
+
+// Wine is told apart from Windows by a mark that only Wine's own installation
+// leaves: its registry branch. Neither Windows nor Linux has one.
+TEST (Platform, WineIsRecognisedWhereItRunsTheProgram)
+{
+   #if defined(_WIN32)
+    const bool wineInstalled = juce::WindowsRegistry::keyExists ("HKEY_LOCAL_MACHINE\\Software\\Wine\\");
+    EXPECT_EQ (platform::isRunningUnderWine(), wineInstalled);
+   #else
+    EXPECT_FALSE (platform::isRunningUnderWine());
+   #endif
+}

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ public:
     MOCK_METHOD (void, loadNextPreset, (), (override));
     MOCK_METHOD (void, loadPreset, (int), (override));
     MOCK_METHOD (bool, saveUserPreset, (const juce::String&), (override));
+    MOCK_METHOD (bool, canSaveWholePresetName, (const juce::String&), (const, override));
     MOCK_METHOD (bool, deleteCurrentUserPreset, (), (override));
     MOCK_METHOD (bool, isCurrentPresetModified, (), (const, override));
     MOCK_METHOD (bool, canSaveUserPresets, (), (const, override));
@@ -46,6 +48,7 @@ public:
     bool modified = false, pro = false;
     bool canSave = true, importExport = true, exportCurrent = true;
     bool importSucceeds = true;
+    std::function<bool (const juce::String&)> nameFits = [] (const juce::String&) { return true; };
 
     mutable std::vector<std::string> calls;
 
@@ -66,6 +69,7 @@ public:
         ON_CALL (*this, loadNextPreset()).WillByDefault (Invoke ([this] { log ("loadNextPreset"); }));
         ON_CALL (*this, loadPreset (_)).WillByDefault (Invoke ([this] (int) { log ("loadPreset"); }));
         ON_CALL (*this, saveUserPreset (_)).WillByDefault (Invoke ([this] (const juce::String&) { log ("saveUserPreset"); return true; }));
+        ON_CALL (*this, canSaveWholePresetName (_)).WillByDefault (Invoke ([this] (const juce::String& n) { log ("canSaveWholePresetName"); return nameFits (n); }));
         ON_CALL (*this, deleteCurrentUserPreset()).WillByDefault (Invoke ([this] { log ("deleteCurrentUserPreset"); return false; }));
         ON_CALL (*this, isCurrentPresetModified()).WillByDefault (Invoke ([this] { log ("isCurrentPresetModified"); return modified; }));
         ON_CALL (*this, canSaveUserPresets()).WillByDefault (Invoke ([this] { log ("canSaveUserPresets"); return canSave; }));

@@ -162,6 +162,51 @@ TEST_F (PresetBarDisplay, NamingEndsWhenAChevronIsClicked)
     EXPECT_FALSE (partsOf (*bar).nextButton.hasKeyboardFocus (false));
 }
 
+// Users confirm a name with the button they began with: a press on SAVE
+// while naming saves the typed name as Return does, and its click opens no
+// new naming. With nothing typed it saves nothing and the display returns.
+TEST_F (PresetBarDisplay, ClickingSaveWhileNamingSavesTheTypedName)
+{
+    struct Case { const char* typed; const char* saved; };
+    const Case cases[] = {
+        { " Loud master ", "Loud master" },
+        { "   ", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string ("typed \"") + c.typed + "\"");
+        window->click (centreOf (partsOf (*bar).saveButton));
+        pumpMessages();
+        ASSERT_EQ (modeOf (*bar), namingRow);
+        partsOf (*bar).nameEditor.setText (c.typed, false);
+
+        if (c.saved != nullptr)
+            EXPECT_CALL (source, saveUserPreset (juce::String (c.saved)));
+        else
+            EXPECT_CALL (source, saveUserPreset (_)).Times (0);
+        window->click (centreOf (partsOf (*bar).saveButton));
+        pumpMessages();
+        EXPECT_EQ (modeOf (*bar), normalRow);
+        ::testing::Mock::VerifyAndClearExpectations (&source);
+    }
+
+    // A press that slides off SAVE saves all the same but clicks nothing; a
+    // click after it, even one without a press (a screen reader's), begins
+    // a naming as ever.
+    window->click (centreOf (partsOf (*bar).saveButton));
+    pumpMessages();
+    EXPECT_CALL (source, saveUserPreset (juce::String ("Slid")));
+    partsOf (*bar).nameEditor.setText ("Slid", false);
+    window->press (centreOf (partsOf (*bar).saveButton));
+    window->dragTo (centreOf (partsOf (*bar).lcd));
+    window->release (centreOf (partsOf (*bar).lcd));
+    pumpMessages();
+    EXPECT_EQ (modeOf (*bar), normalRow);
+    partsOf (*bar).saveButton.triggerClick();
+    pumpMessages();
+    EXPECT_EQ (modeOf (*bar), namingRow);
+}
+
 TEST_F (PresetBarDisplay, ReturnSavesOnceDespiteTheFocusLossThatFollows)
 {
     bar->beginSave();

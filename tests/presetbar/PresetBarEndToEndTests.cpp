@@ -1,15 +1,22 @@
 // The preset bar on the real preset manager of a real processor: every step
 // goes through the bar as a user would take it, and the files land in the
-// user preset folder of a throw-away home folder.
+// user preset folder of a throw-away home folder. Tests named
+// PresetBarEndToEndOnDisplay* show the bar and JUCE's own file browser on
+// the X display and drive them with clicks and keys through the server.
+#include "DisplayTestSupport.h"
 #include "PresetBarTestSupport.h"
 #include "RepaintRecorder.h"
+#include "RequireDisplay.h"
 #include "TemporaryHome.h"
 
 #include "KitTestSupport.h"
 
 #include "MarvestaProcessor.h"
+#include "presets/FactoryPresets.h"
 #include "presets/MvPresetManager.h"
 #include "presets/PresetBar.h"
+
+#include <X11/keysym.h>
 
 namespace
 {
@@ -150,6 +157,36 @@ TEST_F (PresetBarEndToEnd, SaveStepLoadFromTheMenuAndDelete)
     EXPECT_EQ (menuId ("U01"), 0) << "the user section is gone";
 }
 
+// Typed into the bar key by key, a long name is taken as far as a file name
+// can hold it and then saved whole; a device name is saved and shown as
+// typed.
+TEST_F (PresetBarEndToEnd, EveryNameTheEditorTakesIsSavedAndShownAsTyped)
+{
+    const auto a = juce::String::fromUTF8 ("\xe3\x81\x82");
+    auto& editor = partsOf (*bar).nameEditor;
+    click (partsOf (*bar).saveButton);
+    for (int i = 0; i < 100; ++i)
+        editor.insertTextAtCaret (a);
+    const auto typed = editor.getText();
+    EXPECT_EQ (typed, juce::String::repeatedString (a, 81)) << "81 x 3 bytes and \".mrvspreset\" fill 255";
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    kittest::pumpMessages();
+    EXPECT_TRUE (userFile (typed).existsAsFile());
+    EXPECT_EQ (manager().getCurrentPresetName(), typed);
+
+    click (partsOf (*bar).saveButton);
+    editor.insertTextAtCaret ("Aux");
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    kittest::pumpMessages();
+    EXPECT_TRUE (userFile ("Aux_").existsAsFile());
+    kittest::RecordingContext context;
+    kittest::record (partsOf (*bar).lcd, context);
+    const auto runs = context.textRuns();
+    ASSERT_EQ (runs.size(), 2u);
+    EXPECT_EQ (runs[0].text, "U01");
+    EXPECT_EQ (runs[1].text, "Aux");
+}
+
 TEST_F (PresetBarEndToEnd, ABlankNameSavesNothing)
 {
     saveAs ("    ");
@@ -194,5 +231,185 @@ TEST_F (PresetBarEndToEnd, ExportThenImportTheSettings)
     EXPECT_EQ (manager().getCurrentPresetIndex(), -1) << "imported settings belong to no preset";
     EXPECT_EQ (badge(), "---");
     EXPECT_TRUE (partsOf (*bar).deleteButton.isEnabled()) << "refreshed";
+}
+
+//==============================================================================
+// The bar in a window with JUCE's own file browser for its dialogs, which is
+// what users get wherever the desktop has no dialog program: it puts no
+// extension on a typed name.
+struct PresetBarEndToEndOnDisplay : PresetBarEndToEnd
+{
+    std::unique_ptr<kittest::TestWindow> window;
+    std::unique_ptr<juce::FileChooser> browser;
+
+    void SetUp() override
+    {
+        MARVESTA_REQUIRE_DISPLAY();
+        PresetBarEndToEnd::SetUp();
+        ASSERT_TRUE (documents().createDirectory().wasOk());
+        window = std::make_unique<kittest::TestWindow> (600, 120);
+        ASSERT_TRUE (window->isReady());
+        bar->setTopLeftPosition (50, 40);
+        window->addAndMakeVisible (*bar);
+
+        // The chooser that the bar asks for, as JUCE's browser.
+        bar->setFileChooserLauncher ([this] (juce::FileChooser&, const PresetBar::FileChooserRequest& request,
+                                             std::function<void (const juce::File&)> onChosen)
+        {
+            browser = std::make_unique<juce::FileChooser> (request.title, request.initialFileOrDirectory, request.filePatterns,
+                                                           false, request.treatFilePackagesAsDirectories, nullptr);
+            browser->launchAsync (request.flags, [onChosen] (const juce::FileChooser& chooser) { onChosen (chooser.getResult()); });
+        });
+        xtest::pump (100);
+    }
+
+    void TearDown() override
+    {
+        browser.reset();
+        PresetBarEndToEnd::TearDown();
+        window.reset();
+    }
+
+    static juce::File documents() { return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory); }
+
+    // The values that presets carry, as the parameters hold them.
+    std::vector<float> presetValues()
+    {
+        std::vector<float> values;
+        for (const auto& id : marvesta::getPresetParameterIds())
+            values.push_back (processor->parameters.getRawParameterValue (id)->load());
+        return values;
+    }
+
+    void setPresetValues (float normalised)
+    {
+        for (const auto& id : marvesta::getPresetParameterIds())
+            processor->parameters.getParameter (id)->setValueNotifyingHost (normalised);
+    }
+
+    // The file dialog of that title, once it shows; null when none does.
+    static juce::FileChooserDialogBox* dialogNamed (const juce::String& title)
+    {
+        for (int waited = 0; waited < 5000; waited += 50)
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i));
+                    box != nullptr && box->isShowing() && box->getName() == title)
+                    return box;
+            xtest::pump (50);
+        }
+        return nullptr;
+    }
+
+    static bool dialogShows (const juce::String& title)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i));
+                box != nullptr && box->isShowing() && box->getName() == title)
+                return true;
+        return false;
+    }
+
+    static void clickOn (const juce::Component& c)
+    {
+        ASSERT_TRUE (xtest::clickAt (c.getScreenBounds().getCentre()));
+        xtest::pump (100);
+    }
+
+    static juce::TextButton& buttonOf (juce::Component& box, const juce::String& text)
+    {
+        return testsupport::findChild<juce::TextButton> (box, [text] (const juce::TextButton& b) { return b.getButtonText() == text; });
+    }
+
+    static void clickAndWaitForTheEnd (juce::Component& box, const juce::String& title, const juce::String& buttonText)
+    {
+        clickOn (buttonOf (box, buttonText));
+        for (int waited = 0; waited < 3000 && dialogShows (title); waited += 50)
+            xtest::pump (50);
+        ASSERT_FALSE (dialogShows (title)) << "the dialog is still open";
+        xtest::pump (100);
+    }
+
+    // "Export current..." from the menu, then Save in the dialog, after the
+    // typed name in place of the offered one when one is given.
+    void exportThroughTheDialog (const juce::String& typed = {})
+    {
+        bar->handleMenuResult (PresetBar::exportItemId);
+        auto* box = dialogNamed ("Export preset");
+        ASSERT_NE (box, nullptr) << "the export dialog did not open";
+        if (typed.isNotEmpty())
+        {
+            auto& name = testsupport::findChild<juce::TextEditor> (*box);
+            clickOn (name);
+            ASSERT_TRUE (xtest::pressKey (XK_End));
+            for (int i = name.getTotalNumChars(); i > 0; --i)
+                ASSERT_TRUE (xtest::pressKey (XK_BackSpace));
+            ASSERT_TRUE (xtest::typeText (typed));
+            xtest::pump (100);
+            ASSERT_EQ (name.getText(), typed);
+        }
+        clickAndWaitForTheEnd (*box, "Export preset", "Save");
+    }
+
+    // "Import..." from the menu, a click on the dialog's one listed file,
+    // which must be the named one, then Open.
+    void importTheListedFile (const juce::String& fileName)
+    {
+        bar->handleMenuResult (PresetBar::importItemId);
+        auto* box = dialogNamed ("Import preset");
+        ASSERT_NE (box, nullptr) << "the import dialog did not open";
+        juce::ListBox& list = testsupport::findChild<juce::FileListComponent> (*box);
+        for (int waited = 0; waited < 3000 && list.getModel()->getNumRows() == 0; waited += 50)
+            xtest::pump (50);
+        ASSERT_EQ (list.getModel()->getNumRows(), 1) << "the dialog does not list the file";
+        ASSERT_TRUE (xtest::clickAt (list.localAreaToGlobal (list.getRowPosition (0, false)).getCentre()));
+        xtest::pump (100);
+        ASSERT_EQ (testsupport::findChild<juce::TextEditor> (*box).getText(), fileName);
+        clickAndWaitForTheEnd (*box, "Import preset", "Open");
+    }
+};
+
+TEST_F (PresetBarEndToEndOnDisplay, ANameTypedWithoutTheExtensionExportsAFileThatImportListsAndReads)
+{
+    setPresetValues (0.3f);
+    const auto exported = presetValues();
+    exportThroughTheDialog ("exp1");
+    EXPECT_TRUE (documents().getChildFile ("exp1.mrvspreset").existsAsFile());
+    EXPECT_FALSE (documents().getChildFile ("exp1").exists());
+
+    setPresetValues (0.8f);
+    ASSERT_NE (presetValues(), exported);
+    importTheListedFile ("exp1.mrvspreset");
+    EXPECT_EQ (presetValues(), exported);
+}
+
+// The offered name exported a second time: the dialog finds no file of that
+// name, so the bar asks before the file with the extension is replaced.
+TEST_F (PresetBarEndToEndOnDisplay, TheOfferedNameExportedAgainAsksBeforeReplacingTheFile)
+{
+    const auto file = documents().getChildFile ("preset.mrvspreset");
+    setPresetValues (0.3f);
+    const auto first = presetValues();
+    exportThroughTheDialog();
+    ASSERT_TRUE (file.existsAsFile());
+
+    setPresetValues (0.8f);
+    const auto second = presetValues();
+    for (const bool yes : { false, true })
+    {
+        SCOPED_TRACE (yes ? "YES" : "NO");
+        exportThroughTheDialog();
+        ASSERT_EQ (modeOf (*bar), confirmingRow);
+        EXPECT_EQ (partsOf (*bar).messageLabel.getText(), "REPLACE  \"preset.mrvspreset\"  ?");
+        clickOn (yes ? partsOf (*bar).yesButton : partsOf (*bar).noButton);
+        EXPECT_EQ (modeOf (*bar), normalRow);
+
+        ASSERT_TRUE (manager().importPresetFromFile (file));
+        EXPECT_EQ (presetValues(), yes ? second : first);
+        setPresetValues (0.8f);
+    }
+    EXPECT_EQ (documents().findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
 }
 }

@@ -6,6 +6,7 @@
 
 #include "KitTestSupport.h"
 #include "RepaintRecorder.h"
+#include "TemporaryHome.h"
 
 #include "presets/PresetBar.h"
 #include "theme/QuillsongTheme.h"
@@ -738,6 +739,44 @@ TEST_F (PresetBarTest, SaveNamesTheNewPresetAndReturnCommitsIt)
     }
 }
 
+// The name editor takes characters only while the source can keep the
+// whole name: typing stops at the limit, a paste is cut there, and text typed
+// over a selection is judged as the name will then read.
+TEST_F (PresetBarTest, TheNameEditorStopsWhereTheSourceCouldNoLongerKeepTheName)
+{
+    source.nameFits = [] (const juce::String& name) { return name.getNumBytesAsUTF8() <= 12; };
+    make();
+    bar->beginSave();
+    auto& editor = partsOf (*bar).nameEditor;
+    const auto u = juce::String::fromUTF8 ("\xc3\xbc");              // 2 bytes
+    const auto a = juce::String::fromUTF8 ("\xe3\x81\x82");          // 3 bytes
+    const auto kanji = juce::String::fromUTF8 ("\xf0\xa0\x80\x80"); // 4 bytes
+
+    for (int i = 0; i < 6; ++i)
+        editor.insertTextAtCaret (a);
+    EXPECT_EQ (editor.getText(), juce::String::repeatedString (a, 4));
+
+    bar->cancelSave();
+    bar->beginSave();
+    editor.insertTextAtCaret ("abcdefghij" + kanji + "k");
+    EXPECT_EQ (editor.getText(), "abcdefghij") << "the paste is cut before the character that does not fit";
+    editor.insertTextAtCaret (u);
+    editor.insertTextAtCaret ("k");
+    EXPECT_EQ (editor.getText(), "abcdefghij" + u);
+
+    editor.setHighlightedRegion ({ 0, 3 });
+    editor.insertTextAtCaret (kanji);
+    EXPECT_EQ (editor.getText(), "defghij" + u) << "three bytes make no room for four";
+    editor.setText ("abcdefghij" + u, false);
+    editor.setHighlightedRegion ({ 0, 4 });
+    editor.insertTextAtCaret (kanji);
+    EXPECT_EQ (editor.getText(), kanji + "efghij" + u);
+
+    EXPECT_CALL (source, saveUserPreset (kanji + "efghij" + u));
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages();
+}
+
 TEST_F (PresetBarTest, EscapeAndFocusLossLeaveNamingWithoutSaving)
 {
     make();
@@ -878,6 +917,63 @@ TEST_F (PresetBarChooserTest, ExportWritesTheChosenFileAndNothingOnCancel)
     source.calls.clear();
     launches[1].onChosen (chosen);
     EXPECT_EQ (source.calls, (Calls { "exportPresetToFile" })) << "an export refreshes nothing";
+}
+
+// Not every dialog puts the extension on a typed name (JUCE's own browser
+// does not), and a file without it is missing from every import list: the
+// bar adds it. The dialog asked only before the name it returned replaced a
+// file, so the bar asks before the longer name does, and NO writes nothing.
+TEST_F (PresetBarChooserTest, ExportWritesAPresetFileAndAsksBeforeTheAddedExtensionReplacesOne)
+{
+    const testsupport::TemporaryHome home;
+    const auto folder = home.getFolder();
+    makeWithFakeChooser();
+
+    struct Case { const char* chosen; const char* written; };
+    const Case cases[] = {
+        { "exp1", "exp1.mrvspreset" },
+        { "exp1.mrvspreset", "exp1.mrvspreset" },
+        { "Loud v1.2", "Loud v1.2.mrvspreset" },             // added, not put in place of ".2"
+        { "exp1.MRVSPRESET", "exp1.MRVSPRESET.mrvspreset" },   // names tell case apart here
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        bar->exportPreset();
+        EXPECT_CALL (source, exportPresetToFile (folder.getChildFile (c.written)));
+        launches.back().onChosen (folder.getChildFile (c.chosen));
+        EXPECT_EQ (modeOf (*bar), normalRow);
+        ::testing::Mock::VerifyAndClearExpectations (&source);
+    }
+
+    // "preset" was exported before: the dialog finds no file "preset".
+    const auto earlier = folder.getChildFile ("preset.mrvspreset");
+    ASSERT_TRUE (earlier.replaceWithText ("earlier"));
+    for (const bool yes : { false, true })
+    {
+        SCOPED_TRACE (yes ? "YES" : "NO");
+        bar->exportPreset();
+        EXPECT_CALL (source, exportPresetToFile (_)).Times (0);
+        launches.back().onChosen (folder.getChildFile ("preset"));
+        EXPECT_EQ (modeOf (*bar), confirmingRow);
+        EXPECT_EQ (partsOf (*bar).messageLabel.getText(), "REPLACE  \"preset.mrvspreset\"  ?");
+        ::testing::Mock::VerifyAndClearExpectations (&source);
+
+        EXPECT_CALL (source, exportPresetToFile (earlier)).Times (yes ? 1 : 0);
+        EXPECT_CALL (source, deleteCurrentUserPreset()).Times (0);
+        (yes ? partsOf (*bar).yesButton : partsOf (*bar).noButton).triggerClick();
+        pumpMessages();
+        EXPECT_EQ (modeOf (*bar), normalRow);
+        ::testing::Mock::VerifyAndClearExpectations (&source);
+    }
+
+    // After that question, DEL's question deletes and writes nothing.
+    EXPECT_CALL (source, exportPresetToFile (_)).Times (0);
+    EXPECT_CALL (source, deleteCurrentUserPreset());
+    partsOf (*bar).deleteButton.triggerClick();
+    pumpMessages();
+    partsOf (*bar).yesButton.triggerClick();
+    pumpMessages();
 }
 
 TEST_F (PresetBarChooserTest, ImportAsksForAnExistingPresetFile)

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <iterator>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -247,6 +250,113 @@ TEST_F (PresetManagerTest, NamesWithNothingLegalLeftSaveNothing)
     EXPECT_EQ (home.presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_EQ (manager().getCurrentPresetIndex(), 2);
     EXPECT_EQ (callbacks, 0);
+}
+
+// A file name holds 255 units of its file system: bytes of UTF-8 on Linux
+// (and under Wine, which keeps its files there), UTF-16 units on Windows
+// (where a plain path also ends at 259 characters).
+// Every name up to that limit saves whole, one character more is refused by
+// the name check and shortened by a save, never lost; the file and the
+// temporary file it is written through both have to fit.
+TEST_F (PresetManagerTest, NamesSaveWholeUpToTheFileSystemsLimitInItsOwnUnits)
+{
+    const int extension = 11; // ".mrvspreset"
+    struct Case { const char* utf8; int bytes; int utf16Units; };
+    const Case cases[] = {
+        { "a", 1, 1 },
+        { "\xc3\xbc", 2, 1 },         // ü
+        { "\xe3\x81\x82", 3, 1 },     // あ
+        { "\xf0\xa0\x80\x80", 4, 2 }, // U+20000, a kanji beyond the 16-bit range
+    };
+    int weight = 0;
+    for (const auto& c : cases)
+    {
+        const auto character = juce::String::fromUTF8 (c.utf8);
+       #if defined(_WIN32)
+        const int separator = 1;
+        const int pathRoom = (259 - home.presetFolder().getFullPathName().length() - separator - extension) / c.utf16Units;
+        const int nameRoom = (255 - extension) / (platform::isRunningUnderWine() ? c.bytes : c.utf16Units);
+        const int longest = std::min ({ 128, nameRoom, pathRoom });
+       #else
+        const int longest = std::min (128, (255 - extension) / c.bytes);
+       #endif
+        const auto name = juce::String::repeatedString (character, longest);
+        SCOPED_TRACE ((juce::String (longest) + " x " + character).toStdString());
+
+        EXPECT_TRUE (manager().canSaveWholePresetName (name));
+        EXPECT_FALSE (manager().canSaveWholePresetName (name + character));
+        EXPECT_TRUE (manager().canSaveWholePresetName ("  " + name + " ")) << "blanks around it are trimmed";
+
+        set ("weight", static_cast<float> (++weight));
+        ASSERT_TRUE (manager().saveUserPreset (name));
+        EXPECT_TRUE (userFile (name).existsAsFile());
+        EXPECT_EQ (manager().getCurrentPresetName(), name);
+
+        set ("weight", static_cast<float> (++weight));
+        ASSERT_TRUE (manager().saveUserPreset (name + character));
+        EXPECT_EQ (manager().getCurrentPresetName(), name);
+        PresetValues values;
+        ASSERT_TRUE (readPresetFile (userFile (name), values));
+        EXPECT_EQ (values.at ("weight"), static_cast<float> (weight));
+
+        // An export's temporary file fits wherever its target does.
+        const auto exported = home.presetFolder().getParentDirectory().getChildFile (name + ".mrvspreset");
+        EXPECT_TRUE (manager().exportPresetToFile (exported));
+        EXPECT_TRUE (exported.existsAsFile());
+    }
+    EXPECT_EQ (home.presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 4)
+        << "no temporary file is left behind";
+}
+
+// Windows writes no file named after a device (CON, PRN, AUX, NUL, COM0-9,
+// LPT0-9, CONIN$, CONOUT$, whatever the case, the extension or the spaces
+// before it). Such a name is saved with an underscore after its first part,
+// on every system, and listed as typed.
+TEST_F (PresetManagerTest, DeviceNamesSaveUnderALegalFileNameAndListAsTyped)
+{
+    struct Case { const char* typed; const char* fileStem; const char* listed; };
+    const Case cases[] = {
+        { "con", "con_", "con" },
+        { "Aux", "Aux_", "Aux" },
+        { "nul.txt", "nul_.txt", "nul.txt" },
+        { "COM1", "COM1_", "COM1" },
+        { "Com0", "Com0_", "Com0" },
+        { "lpt9", "lpt9_", "lpt9" },
+        { "LPT\xc2\xb2", "LPT\xc2\xb2_", "LPT\xc2\xb2" },
+        { "CONIN$", "CONIN$_", "CONIN$" },
+        { "conout$.bak", "conout$_.bak", "conout$.bak" },
+        { "  PRN  ", "PRN_", "PRN" },
+        { "prn.", "prn_.", "prn." },
+        { "Nul .mix", "Nul _.mix", "Nul .mix" },
+        { "Aux_", "Aux__", "Aux_" },   // a name of its own, beside "Aux"
+        { "com10", "com10", "com10" }, // no devices
+        { "auxiliary", "auxiliary", "auxiliary" },
+        { "mix.aux", "mix.aux", "mix.aux" },
+    };
+    const int count = static_cast<int> (std::size (cases));
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.typed);
+        set ("weight", static_cast<float> (i + 1));
+        ASSERT_TRUE (manager().saveUserPreset (juce::String::fromUTF8 (c.typed)));
+        EXPECT_TRUE (userFile (juce::String::fromUTF8 (c.fileStem)).existsAsFile());
+        EXPECT_EQ (manager().getCurrentPresetName(), juce::String::fromUTF8 (c.listed));
+    }
+
+    makeProcessor(); // another instance lists the folder
+    ASSERT_EQ (manager().getNumPresets(), 9 + count);
+    const auto names = listedNames();
+    for (int i = 0; i < count; ++i)
+    {
+        const auto listed = juce::String::fromUTF8 (cases[i].listed);
+        SCOPED_TRACE (cases[i].listed);
+        const auto found = std::find (names.begin(), names.end(), listed);
+        ASSERT_NE (found, names.end());
+        manager().loadPreset (9 + static_cast<int> (found - names.begin()));
+        EXPECT_EQ (raw ("weight"), static_cast<float> (i + 1));
+        EXPECT_EQ (manager().getCurrentPresetName(), listed);
+    }
 }
 
 TEST_F (PresetManagerTest, DeletingRemovesOnlyTheCurrentUserPreset)

@@ -3,21 +3,30 @@
 // in a private Wine prefix with Wine's debugger off, so that a crash ends it
 // with a failure), and the test reads what the X server shows: the window's
 // size at the default scale, the panel's background, and the text, area by
-// area against the Linux bundle's window opened in this process.
+// area against the Linux bundle's window opened in this process; and, while
+// the window stays open, that what changes in it reaches the screen: the
+// meters of playing music, an LED lit by a click, a menu's highlight and the
+// whole panel after a size picked from its menu; and that Escape closes an
+// open menu.
 #include "DisplayTestSupport.h"
 #include "PluginHost.h"
 #include "RequireDisplay.h"
+#include "SpawnArray.h"
 #include "TemporaryHome.h"
 #include "theme/QuillsongTheme.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,13 +58,8 @@ public:
         for (const auto& key : extraEnvironment.getAllKeys())
             environment.push_back ((key + "=" + extraEnvironment[key]).toStdString());
 
-        std::vector<char*> argv, envp;
-        for (const auto& a : arguments)
-            argv.push_back (const_cast<char*> (a.c_str()));
-        argv.push_back (nullptr);
-        for (const auto& e : environment)
-            envp.push_back (const_cast<char*> (e.c_str()));
-        envp.push_back (nullptr);
+        auto argv = spawnArray (arguments);
+        auto envp = spawnArray (environment);
 
         log.deleteFile();
         posix_spawn_file_actions_t actions;
@@ -149,15 +153,114 @@ float shareNear (const juce::Image& from, const juce::Image& to, juce::Rectangle
     return total > 0 ? (float) near / (float) total : 0.0f;
 }
 
+// The panel's parts that the tests look at, in its 960 x 600 design
+// coordinates, and where they land in a window at a scale.
+const juce::Rectangle<int> meterArea { 274, 90, 412, 496 };
+const juce::Rectangle<int> deltaButton { 18, 502, 76, 32 };
+const juce::Rectangle<int> sizeBox { 872, 8, 78, 28 };
+const juce::Rectangle<int> presetDisplay { 559, 6, 161, 32 };
+const juce::Point<float> background { 100.0f, 594.0f };   // no control, no help zone
+
+juce::Rectangle<int> scaled (juce::Rectangle<int> area, float scale)
+{
+    return (area.toFloat() * scale).getSmallestIntegerContainer();
+}
+
+// Pixels that differ between two pictures in an area of both.
+int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return count;
+}
+
+// Pixels of an LED's lit colour: a lit LED shows a disc of them, an unlit one
+// none.
+int litLedPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    const auto lit = QuillsongTheme::limeColour;
+    auto near = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= 24; };
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            count += near (c.getRed(), lit.getRed()) && near (c.getGreen(), lit.getGreen()) && near (c.getBlue(), lit.getBlue()) ? 1 : 0;
+        }
+    return count;
+}
+
+// The Windows window shows the panel as the Linux window does at the same
+// scale: the background at the bottom corners, and text where the Linux
+// window has it, of the same letters.
+void expectSamePanel (const juce::Image& shot, const juce::Image& reference, float scale)
+{
+    ASSERT_EQ (shot.getBounds(), reference.getBounds());
+    const auto panelColour = QuillsongTheme::windowBackgroundColour;
+    for (const auto corner : { juce::Point<int> (3, shot.getHeight() - 3), juce::Point<int> (shot.getWidth() - 4, shot.getHeight() - 3) })
+        EXPECT_EQ (shot.getPixelAt (corner.x, corner.y).toDisplayString (false), panelColour.toDisplayString (false))
+            << "at " << corner.toString();
+
+    struct Area { const char* what; juce::Rectangle<int> area; };
+    const Area areas[] = {
+        { "the product name in the header", { 10, 2, 160, 38 } },
+        { "the preset bar", { 370, 6, 490, 32 } },
+        { "the size box", sizeBox },
+        { "the help bar", { 0, 44, 960, 36 } },
+        { "the section headers GAIN, LEARN, MONITOR", { 18, 92, 80, 400 } },
+        { "MIX and MASTER", { 702, 122, 242, 32 } },
+        { "the LEARN button", { 18, 352, 240, 44 } },
+        { "the knob labels", { 700, 450, 246, 18 } },
+        { "the meter labels IN, GR, OUT", { 296, 532, 368, 22 } },
+        { "INTEGRATED and TRUE PEAK", { 286, 558, 388, 22 } },
+    };
+    for (const auto& a : areas)
+    {
+        SCOPED_TRACE (a.what);
+        const auto area = scaled (a.area, scale);
+        const auto onLinux = textPixels (reference, area), onWindows = textPixels (shot, area);
+        ASSERT_GT (onLinux, 20) << "the Linux window has no text there";
+        EXPECT_GT (onWindows, onLinux / 2) << "Windows " << onWindows << " text pixels, Linux " << onLinux;
+        EXPECT_LT (onWindows, onLinux * 2) << "Windows " << onWindows << " text pixels, Linux " << onLinux;
+        EXPECT_GT (shareNear (shot, reference, area, 1), 0.95f);
+        EXPECT_GT (shareNear (reference, shot, area, 1), 0.95f);
+    }
+
+    // And nothing else anywhere: no part of an earlier picture left over.
+    EXPECT_GT (shareNear (shot, reference, shot.getBounds(), 1), 0.98f) << "the whole window";
+    EXPECT_GT (shareNear (reference, shot, shot.getBounds(), 1), 0.98f) << "the whole window";
+}
+
 struct WineWindow : public ::testing::Test
 {
-    testsupport::TemporaryHome home;   // the Linux window's scale: the default
+    testsupport::TemporaryHome home;
 
     void SetUp() override
     {
         MARVESTA_REQUIRE_DISPLAY();
         ASSERT_TRUE (windowsHost.existsAsFile()) << windowsHost.getFullPathName() << " is missing: build the Windows tree first";
         ASSERT_TRUE (windowsBundle.isDirectory()) << windowsBundle.getFullPathName() << " is missing";
+    }
+
+    // A prefix of the test's own goes with the test.
+    void TearDown() override
+    {
+        if (ownPrefix() && juce::File (winePrefix()).isDirectory())
+        {
+            waitForWineServer();
+            juce::File (winePrefix()).deleteRecursively();
+        }
+    }
+
+    // The Windows window opens at the default scale: no scale stored from
+    // an earlier run in the prefix.
+    void forgetTheWindowsScale() const
+    {
+        if (const auto earlier = windowsSettingsFile(); earlier != juce::File())
+            earlier.deleteFile();
     }
 
     // The pointer away from both windows: over a control, the help bar
@@ -169,10 +272,16 @@ struct WineWindow : public ::testing::Test
         pump (100);
     }
 
-    // The Linux bundle's window at the default scale, as the same host shows
-    // it on Linux: the picture the Windows one is compared with.
-    juce::Image linuxWindow()
+    // The Linux bundle's window, as the same host shows it on Linux: the
+    // picture the Windows one is compared with. At the default scale, or at
+    // a scale stored in the window's settings.
+    juce::Image linuxWindow (const juce::String& storedScale = {})
     {
+        if (storedScale.isNotEmpty())
+        {
+            home.settingsFile().getParentDirectory().createDirectory();
+            home.settingsFile().replaceWithText (storedScale);
+        }
         juce::String error;
         auto host = PluginHost::load (juce::File (MARVESTA_BUNDLE_PATH), error);
         if (host == nullptr)
@@ -222,25 +331,42 @@ struct WineWindow : public ::testing::Test
         int exitCode = -1;
     };
 
-    // Opens the Windows host's window on the bundle, waits until it shows,
-    // grabs it and closes it as a user does.
-    Shown showWindowsWindow()
+    // The window's first frame is complete once its picture stops changing.
+    // The meter area is left out: with music playing it never rests.
+    static bool sameOutsideTheMeters (const juce::Image& a, const juce::Image& b)
+    {
+        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+            return false;
+        const auto meters = scaled (meterArea, (float) a.getWidth() / 960.0f);
+        for (int y = 0; y < a.getHeight(); y += 3)
+            for (int x = 0; x < a.getWidth(); x += 3)
+                if (! meters.contains (x, y) && a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    }
+
+    // Opens the Windows host's window on the bundle (with the host's further
+    // arguments), waits until it shows, grabs it, hands the open window (the
+    // host, and the window's screen bounds) to whileOpen, and closes it as a
+    // user does.
+    using WhileOpen = std::function<void (ChildProgram&, juce::Rectangle<int>)>;
+    Shown showWindowsWindow (const std::vector<std::string>& hostArguments = {}, const WhileOpen& whileOpen = {})
     {
         Shown shown;
         auto& shot = shown.shot;
         auto& bounds = shown.bounds;
         {
-            ChildProgram wine ({ MARVESTA_WINE, windowsHost.getFullPathName().toStdString(), "window",
-                                 windowsBundle.getFullPathName().toStdString(), "--seconds", "300" },
-                               wineEnvironment(), testFolder.getChildFile ("wine-host.log"));
+            std::vector<std::string> arguments { MARVESTA_WINE, windowsHost.getFullPathName().toStdString(), "window",
+                                                 windowsBundle.getFullPathName().toStdString(), "--seconds", "300" };
+            arguments.insert (arguments.end(), hostArguments.begin(), hostArguments.end());
+            ChildProgram wine (arguments, wineEnvironment(), testFolder.getChildFile ("wine-host.log"));
             if (! wine.started())
             {
                 ADD_FAILURE() << "cannot start " << MARVESTA_WINE;
                 return shown;
             }
 
-            // The window shows once it is mapped and painted: its picture stops
-            // changing. A fresh prefix takes Wine a while to set up.
+            // A fresh prefix takes Wine a while to set up.
             movePointerAway();
             juce::Image previous;
             for (int waited = 0; waited < 240000 && wine.isRunning(); waited += 500)
@@ -250,20 +376,16 @@ struct WineWindow : public ::testing::Test
                 if (bounds.isEmpty())
                     continue;
                 auto now = xtest::grabScreen (bounds);
-                if (previous.isValid() && now.isValid() && previous.getBounds() == now.getBounds())
+                if (sameOutsideTheMeters (previous, now) && textPixels (now, now.getBounds()) > 0)
                 {
-                    bool same = true;
-                    for (int y = 0; y < now.getHeight() && same; y += 3)
-                        for (int x = 0; x < now.getWidth() && same; x += 3)
-                            same = now.getPixelAt (x, y) == previous.getPixelAt (x, y);
-                    if (same && textPixels (now, now.getBounds()) > 0)
-                    {
-                        shot = now;
-                        break;
-                    }
+                    shot = now;
+                    break;
                 }
                 previous = now;
             }
+
+            if (shot.isValid() && whileOpen)
+                whileOpen (wine, bounds);
 
             // Closed as a user closes it (the window manager's close request),
             // the host ends by itself and with success.
@@ -295,6 +417,21 @@ struct WineWindow : public ::testing::Test
         EXPECT_TRUE (server.started());
         EXPECT_TRUE (server.waitFor (120000)) << "wineserver -w did not return";
     }
+
+    // After a click the pointer rests on the panel's background, where the
+    // help bar shows its general line as it does with the pointer away:
+    // Wine does not tell its window that the pointer left it for the root
+    // window, so moving away would leave the last control's help showing.
+    static void restPointerOnTheBackground (juce::Rectangle<int> bounds)
+    {
+        xtest::moveTo (bounds.getPosition() + (background * ((float) bounds.getWidth() / 960.0f)).roundToInt());
+        pump (100);
+    }
+
+    static void savePicture (const juce::Image& image, const char* name)
+    {
+        EXPECT_TRUE (xtest::savePng (image, juce::File (MARVESTA_WINDOW_SHOTS).getChildFile (name)));
+    }
 };
 
 TEST_F (WineWindow, ShowsThePanelWithItsTextAndOpensAtTheStoredScale)
@@ -309,13 +446,8 @@ TEST_F (WineWindow, ShowsThePanelWithItsTextAndOpensAtTheStoredScale)
         juce::File (winePrefix()).deleteRecursively();
     }
 
-    if (const auto earlier = windowsSettingsFile(); earlier != juce::File())
-        earlier.deleteFile();   // a caller's prefix: start at the default scale
-    auto first = showWindowsWindow();
-    auto& shot = first.shot;
-    const auto bounds = first.bounds;
-    const auto output = first.output;
-    const int exitCode = first.exitCode;
+    forgetTheWindowsScale();   // a caller's prefix
+    const auto first = showWindowsWindow();
 
     // Opening wrote no scale; a scale stored in %APPDATA% is the one the next
     // opening takes.
@@ -330,43 +462,184 @@ TEST_F (WineWindow, ShowsThePanelWithItsTextAndOpensAtTheStoredScale)
     EXPECT_EQ (settings.loadFileAsString(), "1.25");
     settings.deleteFile();
 
-    if (ownPrefix())
-        juce::File (winePrefix()).deleteRecursively();
+    ASSERT_TRUE (first.shot.isValid()) << "no window \"" << hostWindowTitle << "\" showed; the host said:\n" << first.output;
+    EXPECT_EQ (first.exitCode, 0) << "the host said:\n" << first.output;
+    savePicture (first.shot, "window-win-100.png");
 
-    ASSERT_TRUE (shot.isValid()) << "no window \"" << hostWindowTitle << "\" showed; the host said:\n" << output;
-    EXPECT_EQ (exitCode, 0) << "the host said:\n" << output;
-    EXPECT_TRUE (xtest::savePng (shot, juce::File (MARVESTA_WINDOW_SHOTS).getChildFile ("window-win-100.png")));
+    // The client area at 100 %.
+    ASSERT_EQ (first.bounds.getWidth(), 960);
+    ASSERT_EQ (first.bounds.getHeight(), 600);
+    expectSamePanel (first.shot, reference, 1.0f);
+}
 
-    // The client area at 100 %, the panel's background at a corner.
-    ASSERT_EQ (bounds.getWidth(), 960);
-    ASSERT_EQ (bounds.getHeight(), 600);
-    const auto background = QuillsongTheme::windowBackgroundColour;
-    for (const auto corner : { juce::Point<int> (3, 597), juce::Point<int> (956, 597) })
-        EXPECT_EQ (shot.getPixelAt (corner.x, corner.y).toDisplayString (false), background.toDisplayString (false))
-            << "at " << corner.toString();
-
-    // Text where the Linux window has it, of the same letters.
-    struct Area { const char* what; juce::Rectangle<int> area; };
-    const Area areas[] = {
-        { "the product name in the header", { 10, 2, 160, 38 } },
-        { "the preset bar", { 370, 6, 490, 32 } },
-        { "the help bar", { 0, 44, 960, 36 } },
-        { "the section headers GAIN, LEARN, MONITOR", { 18, 92, 80, 400 } },
-        { "MIX and MASTER", { 702, 122, 242, 32 } },
-        { "the LEARN button", { 18, 352, 240, 44 } },
-        { "the knob labels", { 700, 450, 246, 18 } },
-        { "the meter labels IN, GR, OUT", { 296, 532, 368, 22 } },
-        { "INTEGRATED and TRUE PEAK", { 286, 558, 388, 22 } },
-    };
-    for (const auto& a : areas)
+// JUCE's Windows windows hand their repaints to the system on the display's
+// vertical blank, which Wine never reports: the window must follow what
+// changes all the same, as it does on Windows and on Linux.
+TEST_F (WineWindow, ShowsTheMetersOfPlayingMusicAndAClickedLed)
+{
+    forgetTheWindowsScale();
+    int metersChanged = -1, litBefore = -1, litAfter = -1;
+    bool clickArrived = false;
+    const auto shown = showWindowsWindow ({ "--signal", "music" }, [&] (ChildProgram& host, juce::Rectangle<int> bounds)
     {
-        SCOPED_TRACE (a.what);
-        const auto onLinux = textPixels (reference, a.area), onWindows = textPixels (shot, a.area);
-        ASSERT_GT (onLinux, 20) << "the Linux window has no text there";
-        EXPECT_GT (onWindows, onLinux / 2) << "Windows " << onWindows << " text pixels, Linux " << onLinux;
-        EXPECT_LT (onWindows, onLinux * 2) << "Windows " << onWindows << " text pixels, Linux " << onLinux;
-        EXPECT_GT (shareNear (shot, reference, a.area, 1), 0.95f);
-        EXPECT_GT (shareNear (reference, shot, a.area, 1), 0.95f);
-    }
+        const auto first = xtest::grabScreen (bounds);
+        pump (2000);
+        const auto later = xtest::grabScreen (bounds);
+        metersChanged = changedPixels (first, later, meterArea);
+        savePicture (later, "window-win-music.png");
+
+        litBefore = litLedPixels (later, deltaButton);
+        xtest::clickAt (bounds.getPosition() + deltaButton.getCentre());
+        restPointerOnTheBackground (bounds);
+        for (int waited = 0; waited < 5000 && ! clickArrived; waited += 100)
+        {
+            pump (100);
+            clickArrived = host.output().contains ("value delta On");
+        }
+        pump (500);
+        const auto clicked = xtest::grabScreen (bounds);
+        litAfter = litLedPixels (clicked, deltaButton);
+        savePicture (clicked, "window-win-delta.png");
+    });
+    ASSERT_TRUE (shown.shot.isValid()) << "no window showed; the host said:\n" << shown.output;
+    EXPECT_EQ (shown.exitCode, 0) << "the host said:\n" << shown.output;
+
+    EXPECT_GT (metersChanged, 200) << "the meter area stood still for 2 s of music";
+    ASSERT_TRUE (clickArrived) << "the click on DELTA did not reach the plug-in; the host said:\n" << shown.output;
+    EXPECT_EQ (litBefore, 0);
+    EXPECT_GT (litAfter, 20) << "DELTA is on but its LED is dark";
+}
+
+TEST_F (WineWindow, AFromItsMenuPickedSizeShowsTheWholePanelAtThatSize)
+{
+    const auto reference = linuxWindow ("1.25");
+    ASSERT_EQ (reference.getBounds(), juce::Rectangle<int> (0, 0, 1200, 750));
+    forgetTheWindowsScale();
+
+    juce::Image menuAtOpening, menuUnderThePointer, resized;
+    juce::Rectangle<int> item;
+    const auto shown = showWindowsWindow ({}, [&] (ChildProgram&, juce::Rectangle<int> bounds)
+    {
+        // Wine shows the menu as a window of its own, named as JUCE names
+        // its menu windows.
+        xtest::clickAt (bounds.getPosition() + sizeBox.getCentre());
+        auto menu = xtest::windowNamed ("menu");
+        for (int waited = 0; menu.isEmpty() && waited < 3000; waited += 50)
+        {
+            pump (50);
+            menu = xtest::windowNamed ("menu");
+        }
+        if (menu.isEmpty())
+            return;
+        pump (300);
+        menuAtOpening = xtest::grabScreen (menu);
+
+        // The sixth of the seven items: 125 %. The pointer resting on it
+        // lights it.
+        const auto itemHeight = menu.getHeight() / 7;
+        item = { 0, 5 * itemHeight, menu.getWidth(), itemHeight };
+        const auto onItem = menu.getPosition() + item.getCentre();
+        xtest::moveTo (onItem);
+        pump (500);
+        menuUnderThePointer = xtest::grabScreen (menu);
+        savePicture (menuUnderThePointer, "window-win-size-menu.png");
+
+        xtest::clickAt (onItem);
+        for (int waited = 0; waited < 5000 && xtest::windowNamed (hostWindowTitle).getWidth() != 1200; waited += 100)
+            pump (100);
+        const auto resizedBounds = xtest::windowNamed (hostWindowTitle);
+        restPointerOnTheBackground (resizedBounds);
+        pump (1000);
+        resized = xtest::grabScreen (resizedBounds);
+        savePicture (resized, "window-win-picked-125.png");
+    });
+    const auto settings = windowsSettingsFile();
+    const auto stored = settings.loadFileAsString();
+    settings.deleteFile();
+    ASSERT_TRUE (shown.shot.isValid()) << "no window showed; the host said:\n" << shown.output;
+    EXPECT_EQ (shown.exitCode, 0) << "the host said:\n" << shown.output;
+
+    ASSERT_TRUE (menuAtOpening.isValid()) << "the size menu did not open";
+    EXPECT_GT (changedPixels (menuAtOpening, menuUnderThePointer, item), item.getWidth())
+        << "the menu item under the pointer is not lit";
+
+    EXPECT_EQ (stored, "1.25");
+    ASSERT_TRUE (resized.isValid());
+    expectSamePanel (resized, reference, 1.25f);
+}
+
+// Escape closes an open menu and picks nothing. The menu's window going
+// shows it (a repaint is not needed for that); the host prints every
+// parameter change, and a size picked would resize the window and store its
+// scale. The pointer stays on the control that opened the menu: under Wine
+// the size menu was seen to pick the item that the pointer moved onto after
+// the opening click, with no further click.
+TEST_F (WineWindow, EscapeClosesAnOpenMenuAndPicksNothing)
+{
+    forgetTheWindowsScale();
+    struct Case { const char* what; juce::Rectangle<int> opener; };
+    const Case cases[] = {
+        { "the preset menu", presetDisplay },
+        { "the size menu", sizeBox },
+    };
+    juce::StringArray notOpened, stillOpen, changes;
+    int widthAfter = 0;
+    const auto shown = showWindowsWindow ({}, [&] (ChildProgram& host, juce::Rectangle<int> bounds)
+    {
+        // A first click gives the window the focus, as a user's would: a menu
+        // opened before the plug-in knows it has it would close at once.
+        xtest::clickAt (bounds.getPosition() + background.roundToInt());
+        pump (300);
+        auto menuGoneWithin = [] (int milliseconds)
+        {
+            for (int waited = 0; waited < milliseconds && ! xtest::windowNamed ("menu").isEmpty(); waited += 100)
+                pump (100);
+            return xtest::windowNamed ("menu").isEmpty();
+        };
+        for (const auto& c : cases)
+        {
+            // A second click when the first showed no menu, as happened once
+            // in some fifteen runs.
+            juce::Rectangle<int> menu;
+            for (int click = 0; click < 2 && menu.isEmpty(); ++click)
+            {
+                xtest::clickAt (bounds.getPosition() + c.opener.getCentre());
+                for (int waited = 0; menu.isEmpty() && waited < 3000; waited += 50)
+                {
+                    pump (50);
+                    menu = xtest::windowNamed ("menu");
+                }
+            }
+            if (menu.isEmpty())
+            {
+                notOpened.add (c.what);
+                continue;
+            }
+            pump (500);
+            const auto before = host.output().length();
+
+            xtest::pressKey (XK_Escape);
+            if (! menuGoneWithin (5000))
+            {
+                stillOpen.add (c.what);
+                xtest::clickAt (bounds.getPosition() + background.roundToInt());
+                menuGoneWithin (5000);
+            }
+            pump (500);
+            const auto said = host.output().substring (before);
+            if (said.contains ("value ") || said.contains ("begin "))
+                changes.add (juce::String (c.what) + ": " + said);
+        }
+        widthAfter = xtest::windowNamed (hostWindowTitle).getWidth();
+    });
+    const auto settings = windowsSettingsFile();
+    ASSERT_TRUE (shown.shot.isValid()) << "no window showed; the host said:\n" << shown.output;
+    EXPECT_EQ (shown.exitCode, 0) << "the host said:\n" << shown.output;
+
+    EXPECT_TRUE (notOpened.isEmpty()) << "did not open: " << notOpened.joinIntoString (", ");
+    EXPECT_TRUE (stillOpen.isEmpty()) << "still open after Escape: " << stillOpen.joinIntoString (", ");
+    EXPECT_TRUE (changes.isEmpty()) << changes.joinIntoString ("\n");
+    EXPECT_EQ (widthAfter, 960);
+    EXPECT_FALSE (settings.exists()) << "a size was stored";
 }
 }

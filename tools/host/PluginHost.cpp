@@ -247,6 +247,23 @@ void PluginHost::process (juce::AudioBuffer<float>& buffer, int blockSize, const
     }
 }
 
+void PluginHost::processAligned (juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    const int latency = std::max (0, instance->getLatencySamples());
+    const int channels = buffer.getNumChannels();
+    const int length = buffer.getNumSamples();
+
+    juce::AudioBuffer<float> padded (channels, length + latency);
+    padded.clear();
+    for (int c = 0; c < channels; ++c)
+        padded.copyFrom (c, 0, buffer, c, 0, length);
+
+    process (padded, blockSize);
+
+    for (int c = 0; c < channels; ++c)
+        buffer.copyFrom (c, 0, padded, c, latency, length);
+}
+
 juce::MemoryBlock PluginHost::saveState()
 {
     juce::MemoryBlock state;

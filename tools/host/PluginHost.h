@@ -64,6 +64,14 @@ public:
     using BlockHook = std::function<void (int blockIndex, int startSample)>;
     void process (juce::AudioBuffer<float>& buffer, int blockSize, const BlockHook& beforeBlock = {});
 
+    // Processes the whole buffer in place as process() does, but with the
+    // plug-in's reported latency taken out: the input is followed by that
+    // many samples of silence, so that its last sample leaves the plug-in
+    // too, and the output's first that many samples are dropped. Output
+    // sample i then belongs to input sample i, as in a host that compensates
+    // the latency. Needs prepare() first, which learns the latency.
+    void processAligned (juce::AudioBuffer<float>& buffer, int blockSize);
+
     juce::MemoryBlock saveState();
     void loadState (const juce::MemoryBlock& state);
 

@@ -32,7 +32,10 @@ namespace
         "  --seconds S          length of the generated signal (10); for window, how long to stay open\n"
         "  --level DB           level of the generated signal in dBFS (-12)\n"
         "  --freq HZ            frequency of the sine (997)\n"
-        "  --out FILE.wav       output file for process\n"
+        "  --out FILE.wav       output file for process: lined up with the input sample for sample\n"
+        "                       (the plug-in's latency taken out, the tail flushed), as long as the input\n"
+        "  --raw                for process: the plug-in's output as it comes, delayed by its latency\n"
+        "                       (the input's last latency samples never come out)\n"
         "  --set ID=VALUE       set a parameter in real units before processing (repeatable)\n"
         "  --state-in FILE      load a state block before anything else\n"
         "  --state-out FILE     save the state block after processing\n"
@@ -51,6 +54,7 @@ namespace
         bool haveSeconds = false;
         juce::StringArray sets;
         bool learn = false;
+        bool raw = false;
     };
 
     bool parse (int argc, char** argv, Options& o, juce::String& error)
@@ -87,6 +91,7 @@ namespace
             else if (arg == "--freq") o.signal.frequency = value().getDoubleValue();
             else if (arg == "--set") o.sets.add (value());
             else if (arg == "--learn") o.learn = true;
+            else if (arg == "--raw") o.raw = true;
             else if (arg == "--signal")
             {
                 if (! TestSignal::parseKind (value(), o.signal.kind))
@@ -379,7 +384,16 @@ namespace
                 const int latency = host->prepare (rate, o.block, channels);
                 std::cout << "latency: " << latency << " samples\n";
                 std::cout << "input:  " << LoudnessReport::measure (audio, rate).describe() << "\n";
-                host->process (audio, o.block);
+                if (o.raw)
+                {
+                    host->process (audio, o.block);
+                    std::cout << "timing: raw, delayed by " << latency << " samples\n";
+                }
+                else
+                {
+                    host->processAligned (audio, o.block);
+                    std::cout << "timing: lined up with the input\n";
+                }
                 std::cout << "output: " << LoudnessReport::measure (audio, rate).describe() << "\n";
 
                 if (o.out.isNotEmpty())

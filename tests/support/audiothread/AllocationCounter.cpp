@@ -6,6 +6,10 @@
 #include <pthread.h>
 #include <semaphore.h>
 
+#if defined(__linux__)
+ #include <sys/resource.h>
+#endif
+
 namespace
 {
     thread_local bool watching = false;
@@ -22,6 +26,16 @@ namespace
     {
         if (watching)
             ++lockCount;
+    }
+
+    long threadPageFaults() noexcept
+    {
+       #if defined(__linux__)
+        rusage usage {};
+        if (getrusage (RUSAGE_THREAD, &usage) == 0)
+            return usage.ru_minflt + usage.ru_majflt;
+       #endif
+        return 0;
     }
 }
 
@@ -87,10 +101,14 @@ namespace audiothread
     {
         allocationCount = 0;
         lockCount = 0;
+        faultsAtStart = threadPageFaults();
         watching = true;
     }
 
     ScopedAudioThreadWatch::~ScopedAudioThreadWatch() { watching = false; }
 
-    Counts ScopedAudioThreadWatch::counts() const { return { allocationCount, lockCount }; }
+    Counts ScopedAudioThreadWatch::counts() const
+    {
+        return { allocationCount, lockCount, threadPageFaults() - faultsAtStart };
+    }
 }

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Installs what the Windows cross build needs (MinGW-w64, Wine, autotools) and
-# cross-builds the target libraries Debian does not ship for MinGW - libpng,
-# libjpeg-turbo, libsodium - as static archives into a private prefix:
+# Builds libpng, libjpeg-turbo and libsodium from Debian's source packages as
+# static archives into a private prefix, for one of two targets:
 #
-#   tools/windows-deps.sh [PREFIX]     (or WINDOWS_DEPS_PREFIX; default build/windows-deps)
+#   tools/static-deps.sh windows [PREFIX]   MinGW-w64 cross build (default build/windows-deps,
+#                                           or WINDOWS_DEPS_PREFIX); installs MinGW-w64, Wine
+#                                           and autotools first
+#   tools/static-deps.sh linux PREFIX       this machine, position-independent code, for the
+#                                           Linux bundle, which links them into a shared
+#                                           object (the tools come from tools/setup.sh)
+#
+# Debian's own static archives of these libraries are compiled for
+# executables (the compiler's -fPIE default, not -fPIC): they take it that no
+# symbol can be interposed and reach the C library's data (stderr) through
+# copy relocations. A shared object can do neither: the linker refuses them.
 #
 # Sources: Debian's own source packages at the exact revisions pinned below,
 # each .dsc pinned by its SHA-256 (dpkg-source then checks the tarballs against
-# the .dsc). A mirror carries only the newest revisions, and has been seen
-# listing a revision it did not yet serve, so they are fetched, in order:
+# the .dsc): the same upstream versions as Debian's -dev packages. A mirror
+# carries only the newest revisions, and has been seen listing a revision it
+# did not yet serve, so they are fetched, in order:
 #   1. from the verified copies kept in PREFIX/.sources by an earlier run;
 #   2. from the machine's Debian mirror, through a private deb-src list
 #      (apt checks them against the signed index);
@@ -17,26 +27,32 @@
 #   4. failing both (the mirror moved on and the snapshot archive is out of
 #      reach), from the mirror's newest revision of the same upstream version,
 #      verified by apt's signed index, with a warning to update the pin.
-# The result is stamped with the pins, this script, the toolchain file and the
-# MinGW packages' versions; a prefix whose stamp matches is left alone. Runs
-# without standard input, as root or through sudo; safe to run again; quiet.
+# The result is stamped with the pins, this script, the compilers' packages
+# (and for Windows the toolchain file); a prefix whose stamp matches is left
+# alone. Runs without standard input, as root or through sudo; safe to run
+# again; quiet.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-script="$repo/tools/windows-deps.sh"
+script="$repo/tools/static-deps.sh"
 toolchain="$repo/cmake/MinGW-w64-x86_64.cmake"
-prefix=${1:-${WINDOWS_DEPS_PREFIX:-$repo/build/windows-deps}}
+target=${1:-}
+case "$target" in
+    windows) prefix=${2:-${WINDOWS_DEPS_PREFIX:-$repo/build/windows-deps}} ;;
+    linux) prefix=${2:?"usage: static-deps.sh linux PREFIX"} ;;
+    *) echo "usage: static-deps.sh windows|linux [PREFIX]" >&2; exit 2 ;;
+esac
 mkdir -p "$prefix"
 prefix=$(cd "$prefix" && pwd)
 # The prefix is rebuilt from scratch: take over only an empty folder or our own.
-if [ ! -f "$prefix/.windows-deps" ] && [ -n "$(ls -A "$prefix")" ]; then
-    echo "windows-deps: $prefix is not empty and was not made by this script" >&2
+marker="$prefix/.$target-deps"
+if [ ! -f "$marker" ] && [ -n "$(ls -A "$prefix")" ]; then
+    echo "static-deps: $prefix is not empty and was not made by this script" >&2
     exit 1
 fi
-: >"$prefix/.windows-deps"
-jobs=${WINDOWS_DEPS_JOBS:-$(nproc)}
-snapshot=${WINDOWS_DEPS_SNAPSHOT:-http://snapshot.debian.org}
-host=x86_64-w64-mingw32
+: >"$marker"
+jobs=${STATIC_DEPS_JOBS:-${MARVESTA_JOBS:-$(nproc)}}
+snapshot=${STATIC_DEPS_SNAPSHOT:-${WINDOWS_DEPS_SNAPSHOT:-http://snapshot.debian.org}}
 
 # Debian 12's newest revisions that the mirror served in December 2026 (it listed
 # libpng1.6 1.6.39-2+deb12u6 from the security archive but answered 404).
@@ -47,14 +63,20 @@ pins=(
     "libsodium     1.0.18-1+deb12u1  2c23c57b5a9385dab5a1916014c9b5f2cdd7dadeb8a35b28c1bfb603ce7095c4 d7f0186ef0aef9ce41c4173d65149614cb3438eb"
 )
 
-packages=(
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-    wine wine64
-    cmake ninja-build make autoconf automake libtool dpkg-dev patch xz-utils
-)
+if [ "$target" = windows ]; then
+    packages=(
+        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+        wine wine64
+        cmake ninja-build make autoconf automake libtool dpkg-dev patch xz-utils
+    )
+    compilers=(gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev)
+else
+    packages=(build-essential cmake ninja-build make autoconf automake libtool dpkg-dev patch xz-utils zlib1g-dev)
+    compilers=(gcc g++ libc6-dev zlib1g-dev)
+fi
 
-say() { echo "windows-deps: $*"; }
-die() { echo "windows-deps: $*" >&2; exit 1; }
+say() { echo "static-deps: $*"; }
+die() { echo "static-deps: $*" >&2; exit 1; }
 
 # --- packages -----------------------------------------------------------------
 missing=()
@@ -63,6 +85,10 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
+if [ ${#missing[@]} -gt 0 ] && [ "$target" = linux ]; then
+    # Run from the build, which installs nothing: the setup does.
+    die "missing ${missing[*]}: run tools/setup.sh"
+fi
 if [ ${#missing[@]} -gt 0 ]; then
     say "installing ${missing[*]}"
     sudo_cmd=()
@@ -83,8 +109,11 @@ products=(
 )
 stamp_text() {
     printf 'script %s\n' "$(sha256sum <"$script" | cut -d' ' -f1)"
-    printf 'toolchain %s\n' "$(sha256sum <"$toolchain" | cut -d' ' -f1)"
-    dpkg-query -W -f='package ${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
+    printf 'target %s\n' "$target"
+    if [ "$target" = windows ]; then
+        printf 'toolchain %s\n' "$(sha256sum <"$toolchain" | cut -d' ' -f1)"
+    fi
+    dpkg-query -W -f='package ${Package} ${Version}\n' "${compilers[@]}"
     printf '%s\n' "${pins[@]}" | awk '{ print "source", $1, $2, $3 }'
 }
 want=$(stamp_text)
@@ -252,11 +281,20 @@ unpack() { # unpack DSC: prints the source folder
 # --- building -----------------------------------------------------------------
 rm -rf "${prefix:?}/include" "${prefix:?}/lib" "${prefix:?}/bin" "${prefix:?}/share"
 
+if [ "$target" = windows ]; then
+    target_cmake=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DWINDOWS_DEPS_PREFIX="$prefix")
+    host=x86_64-w64-mingw32
+    sodium_target=(--host=$host CC=$host-gcc-posix AR=$host-gcc-ar-posix RANLIB=$host-gcc-ranlib-posix)
+else
+    # Archives that go into a shared object: position-independent code.
+    target_cmake=(-DCMAKE_POSITION_INDEPENDENT_CODE=ON)
+    sodium_target=(--with-pic)
+fi
+
 cmake_target() { # cmake_target NAME SOURCE OPTIONS...
     local name=$1 src=$2
     shift 2
-    step "$name configure" cmake -S "$src" -B "$work/build-$name" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DWINDOWS_DEPS_PREFIX="$prefix" \
+    step "$name configure" cmake -S "$src" -B "$work/build-$name" -G Ninja "${target_cmake[@]}" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib" "$@"
     step "$name build" cmake --build "$work/build-$name" --parallel "$jobs"
     step "$name install" cmake --install "$work/build-$name"
@@ -284,26 +322,33 @@ cmake_target jpeg "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF 
     -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
 # JUCE compiles its JPEG reader with JPEG_INTERNALS, which includes jpegint.h.
 install -m 644 "$src/jpegint.h" "$prefix/include/"
-# JUCE includes jpeglib.h inside a namespace after <windows.h>, whose rpcndr.h
-# already declared ::boolean, and then names jpeglibNamespace::boolean. So in
-# C++ declare it always (the same unsigned char, so no conflict); C keeps the
-# original guard.
-sed -i 's|^#ifndef __RPCNDR_H__ .*|#if !defined(__RPCNDR_H__) \|\| defined(__cplusplus)   /* C++: also inside a namespace */|' \
-    "$prefix/include/jconfig.h"
-grep -q 'defined(__cplusplus)' "$prefix/include/jconfig.h" || die "jconfig.h: the boolean guard was not found"
+if [ "$target" = windows ]; then
+    # JUCE includes jpeglib.h inside a namespace after <windows.h>, whose rpcndr.h
+    # already declared ::boolean, and then names jpeglibNamespace::boolean. So in
+    # C++ declare it always (the same unsigned char, so no conflict); C keeps the
+    # original guard.
+    sed -i 's|^#ifndef __RPCNDR_H__ .*|#if !defined(__RPCNDR_H__) \|\| defined(__cplusplus)   /* C++: also inside a namespace */|' \
+        "$prefix/include/jconfig.h"
+    grep -q 'defined(__cplusplus)' "$prefix/include/jconfig.h" || die "jconfig.h: the boolean guard was not found"
+fi
 rm -rf "${prefix:?}/bin" "${prefix:?}/share/doc" "${prefix:?}/share/man"
 
 src=$(unpack "${dsc_of[libsodium]}")
 # Debian's tarball has no configure script: generate it with Debian's autotools
 # (what its autogen.sh does, without fetching newer config.guess/config.sub).
 step "sodium autoreconf" sh -c "cd '$src' && autoreconf -fi"
-step "sodium configure" sh -c "cd '$src' && ./configure --host=$host --prefix='$prefix' --libdir='$prefix/lib' \
-    --disable-shared --enable-static --disable-dependency-tracking \
-    CC=$host-gcc-posix AR=$host-gcc-ar-posix RANLIB=$host-gcc-ranlib-posix"
+step "sodium configure" sh -c 'cd "$1" && shift && ./configure "$@"' configure "$src" \
+    --prefix="$prefix" --libdir="$prefix/lib" --disable-shared --enable-static --disable-dependency-tracking \
+    "${sodium_target[@]}"
 step "sodium build" make -C "$src" -j"$jobs"
 step "sodium install" make -C "$src" install
 rm -f "$prefix"/lib/*.la
 rmdir --ignore-fail-on-non-empty "$prefix/share"
+if [ "$target" = linux ]; then
+    # As Debian ships its archives: without debug sections (libsodium's build
+    # compiles with -g), which would otherwise land in the bundle.
+    step "strip" strip --strip-debug --enable-deterministic-archives "$prefix"/lib/*.a
+fi
 
 for f in "${products[@]}"; do
     [ -f "$prefix/$f" ] || die "missing after the build: $f"

@@ -1,0 +1,321 @@
+// One life of the bundle's module in a host, start to end, through the bare
+// VST3 interfaces and dlopen, as a host's scan or the close of a session
+// does it: loaded and entered, one instance made the way hosts make one (the
+// component initialised with a host context, its controller made and
+// initialised, the two connected through proxies, the controller given a
+// component handler and the component's state), perhaps its window opened
+// and LEARN started from it, then the instance terminated and released, the
+// factory released, ModuleExit, and dlclose at once, with no pause between.
+//
+//   marvesta-unload-host MODULE [--factory-first] [--controller-first] [--window] [--learn]
+//
+//   --factory-first     release the factory before the instance, not after it
+//   --controller-first  terminate and release the controller before the component
+//   --window            open the editor in an X window on the host's run loop
+//   --learn             also start a LEARN capture from the window, play a
+//                       song into it and end it there, so that the search is
+//                       still running when the instance goes (implies --window)
+//
+// Prints the tasks of the process right after ModuleExit. Exit status: 0 when
+// only the host's own thread is left and the module started no thread after
+// ModuleExit; 1 when it left or started one; 2 when the cycle could not run;
+// 3 when no LEARN search was running at the end of a --learn cycle. ModuleUnloadTests
+// runs it in a fresh process each time. No JUCE in this process.
+#include "ConnectionProxy.h"
+#include "RunLoopFrame.h"
+#include "SilentComponentHandler.h"
+#include "ThreadWatch.h"
+#include "Vst3StereoProcessing.h"
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <public.sdk/source/common/memorystream.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace
+{
+struct Options
+{
+    const char* modulePath = nullptr;
+    bool factoryFirst = false;
+    bool controllerFirst = false;
+    bool window = false;
+    bool learn = false;
+};
+
+bool parse (int argc, char** argv, Options& options)
+{
+    if (argc < 2)
+        return false;
+    options.modulePath = argv[1];
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string flag (argv[i]);
+        if (flag == "--factory-first")
+            options.factoryFirst = true;
+        else if (flag == "--controller-first")
+            options.controllerFirst = true;
+        else if (flag == "--window")
+            options.window = true;
+        else if (flag == "--learn")
+            options.window = options.learn = true;
+        else
+            return false;
+    }
+    return true;
+}
+
+int fail (const char* what)
+{
+    std::printf ("cannot run the cycle: %s\n", what);
+    return 2;
+}
+
+// The plug-in's window, embedded in a window of the host's own.
+struct HostWindow
+{
+    Display* display = nullptr;
+    ::Window window = 0;
+    IPlugView* view = nullptr;
+    float scale = 1.0f;
+
+    bool open (Vst::IEditController& controller, RunLoopFrame& frame)
+    {
+        display = XOpenDisplay (nullptr);
+        view = controller.createView (Vst::ViewType::kEditor);
+        if (display == nullptr || view == nullptr || view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
+            return false;
+        ViewRect size {};
+        view->getSize (&size);
+        // The panel is 960 pixels wide at 100 %.
+        scale = (float) size.getWidth() / 960.0f;
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) size.getWidth(),
+                                      (unsigned) size.getHeight(), 0, 0, 0);
+        XStoreName (display, window, "marvesta-unload-host");
+        XMapWindow (display, window);
+        XSync (display, False);
+        view->setFrame (&frame);
+        return view->attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID) == kResultOk;
+    }
+
+    // A click of the left button at a point of the panel (in its own
+    // coordinates at 100 %), through the X server as a user's click arrives.
+    void click (int x, int y, RunLoopFrame& frame)
+    {
+        int left = 0, top = 0;
+        ::Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &left, &top, &child);
+        XTestFakeMotionEvent (display, -1, left + (int) std::lround (x * scale), top + (int) std::lround (y * scale), 0);
+        XFlush (display);
+        frame.run (30);
+        XTestFakeButtonEvent (display, 1, True, 0);
+        XFlush (display);
+        frame.run (30);
+        XTestFakeButtonEvent (display, 1, False, 0);
+        XFlush (display);
+        frame.run (60);
+    }
+
+    void close()
+    {
+        if (view != nullptr)
+        {
+            view->removed();
+            view->setFrame (nullptr);
+            view->release();
+            view = nullptr;
+        }
+    }
+
+    ~HostWindow()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+};
+
+// Plays seconds of a song-like signal (a tone that swells and fades) at
+// 48 kHz with the transport running.
+bool play (Vst::IComponent& component, double seconds, RunLoopFrame& frame)
+{
+    constexpr int blockSize = 4800;
+    constexpr double rate = 48000.0;
+    Vst3StereoProcessing processing (component, rate, blockSize);
+    Vst::ProcessContext context {};
+    context.sampleRate = rate;
+    context.state = Vst::ProcessContext::kPlaying;
+
+    bool processed = processing.isRunning();
+    const auto blocks = (int) (seconds * rate / blockSize);
+    for (int b = 0; b < blocks && processed; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const double t = (double) (b * blockSize + i) / rate;
+            processing.inputLeft()[(size_t) i] = processing.inputRight()[(size_t) i]
+                = (float) (0.3 * std::sin (2.0 * M_PI * 220.0 * t) * (0.6 + 0.4 * std::sin (2.0 * M_PI * 0.5 * t)));
+        }
+        context.projectTimeSamples = (int64) b * blockSize;
+        processed = processing.process (&context);
+        if (b % 10 == 0)
+            frame.run (0);
+    }
+    return processed;
+}
+
+int report (const std::vector<std::string>& tasks, int lateStarts)
+{
+    std::printf ("tasks after ModuleExit: %d:", (int) tasks.size());
+    for (const auto& name : tasks)
+        std::printf (" [%s]", name.c_str());
+    std::printf ("\nthreads started after ModuleExit: %d\n", lateStarts);
+    return tasks.size() == 1 && lateStarts == 0 ? 0 : 1;
+}
+}
+
+int main (int argc, char** argv)
+{
+    Options options;
+    if (! parse (argc, argv, options))
+    {
+        std::fprintf (stderr, "usage: %s MODULE [--factory-first] [--controller-first] [--window] [--learn]\n", argv[0]);
+        return 2;
+    }
+
+    // The host's objects outlive the module's use of them.
+    auto* hostContext = new Vst::HostApplication();
+    SilentComponentHandler handler;
+    RunLoopFrame frame;
+    HostWindow window;
+
+    void* module = dlopen (options.modulePath, RTLD_LAZY | RTLD_LOCAL);
+    if (module == nullptr)
+        return fail (dlerror());
+    using EntryFunction = bool (*) (void*);
+    using ExitFunction = bool (*)();
+    using FactoryFunction = IPluginFactory* (PLUGIN_API*)();
+    const auto entry = reinterpret_cast<EntryFunction> (dlsym (module, "ModuleEntry"));
+    const auto moduleExit = reinterpret_cast<ExitFunction> (dlsym (module, "ModuleExit"));
+    const auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (module, "GetPluginFactory"));
+    if (entry == nullptr || moduleExit == nullptr || getFactory == nullptr)
+        return fail ("an entry point is missing");
+    if (! entry (module))
+        return fail ("ModuleEntry");
+
+    IPluginFactory* factory = getFactory();
+    if (factory == nullptr)
+        return fail ("GetPluginFactory");
+    PClassInfo effect {};
+    for (int32 i = 0; i < factory->countClasses(); ++i)
+    {
+        PClassInfo info {};
+        if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            effect = info;
+    }
+
+    Vst::IComponent* component = nullptr;
+    if (factory->createInstance (effect.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)) != kResultOk
+        || component->initialize (hostContext) != kResultOk)
+        return fail ("the component");
+    TUID controllerClass {};
+    Vst::IEditController* controller = nullptr;
+    if (component->getControllerClassId (controllerClass) != kResultOk
+        || factory->createInstance (controllerClass, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)) != kResultOk
+        || controller->initialize (hostContext) != kResultOk)
+        return fail ("the controller");
+
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    component->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&componentPoint));
+    controller->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controllerPoint));
+    if (componentPoint == nullptr || controllerPoint == nullptr)
+        return fail ("the connection points");
+    auto* componentProxy = new ConnectionProxy (componentPoint);
+    auto* controllerProxy = new ConnectionProxy (controllerPoint);
+    if (componentProxy->connect (controllerPoint) != kResultOk || controllerProxy->connect (componentPoint) != kResultOk)
+        return fail ("connect");
+
+    controller->setComponentHandler (&handler);
+    {
+        auto* state = new MemoryStream();
+        if (component->getState (state) == kResultOk)
+        {
+            state->seek (0, IBStream::kIBSeekSet, nullptr);
+            controller->setComponentState (state);
+        }
+        state->release();
+    }
+
+    if (options.window)
+    {
+        if (! window.open (*controller, frame))
+            return fail ("the window");
+        frame.run (300);
+        if (options.learn)
+        {
+            // LEARN's button, in the panel's lower left; the second press ends
+            // the capture and starts the search.
+            window.click (138, 374, frame);
+            if (! play (*component, 20.0, frame))
+                return fail ("processing");
+            ThreadWatch::mark();
+            window.click (138, 374, frame);
+            if (ThreadWatch::runningSinceMark() == 0)
+            {
+                std::printf ("no LEARN search was running at the end\n");
+                return 3;
+            }
+        }
+        window.close();
+    }
+
+    if (options.factoryFirst)
+        factory->release();
+    componentProxy->disconnect (controllerPoint);
+    controllerProxy->disconnect (componentPoint);
+    componentProxy->release();
+    controllerProxy->release();
+    const auto endComponent = [&] {
+        component->terminate();
+        componentPoint->release();
+        component->release();
+    };
+    const auto endController = [&] {
+        controller->terminate();
+        controllerPoint->release();
+        controller->release();
+    };
+    if (options.controllerFirst)
+    {
+        endController();
+        endComponent();
+    }
+    else
+    {
+        endComponent();
+        endController();
+    }
+    if (! options.factoryFirst)
+        factory->release();
+
+    moduleExit();
+    ThreadWatch::moduleExited();
+    const auto tasks = ThreadWatch::taskNames();
+    dlclose (module);
+    return report (tasks, ThreadWatch::startsAfterExit());
+}
