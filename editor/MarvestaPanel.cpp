@@ -371,11 +371,16 @@ void MarvestaPanel::paint (juce::Graphics& g)
     // OriginAnchoredRepaints), and at a scale other than 100 % JUCE's own
     // test of the clip looks only at its bounding box: each piece is tested
     // against the clip region itself, 2 px around its box for the
-    // antialiasing, and left out when that misses.
-    using quillsong::clipTouches;
-    auto drawSectionHeader = [&g] (juce::Rectangle<int> area, const juce::String& text, juce::Colour colour)
+    // antialiasing, and left out when that misses. A clip whose bounds hold
+    // the whole panel (a full paint) takes every piece untested.
+    const bool wholePanel = g.getClipBounds().contains (getLocalBounds());
+    auto clipTouches = [&g, wholePanel] (juce::Rectangle<int> area)
     {
-        if (! clipTouches (g, area.expanded (2)))
+        return wholePanel || quillsong::clipTouches (g, area);
+    };
+    auto drawSectionHeader = [&g, &clipTouches] (juce::Rectangle<int> area, const juce::String& text, juce::Colour colour)
+    {
+        if (! clipTouches (area.expanded (2)))
             return;
         const auto font = QuillsongTheme::getBoldFont (13.0f).withExtraKerningFactor (0.15f);
         g.setFont (font);
@@ -391,9 +396,9 @@ void MarvestaPanel::paint (juce::Graphics& g)
         }
     };
 
-    auto text = [&g] (const juce::String& s, juce::Rectangle<int> r, J justification)
+    auto text = [&g, &clipTouches] (const juce::String& s, juce::Rectangle<int> r, J justification)
     {
-        if (clipTouches (g, r.expanded (2)))
+        if (clipTouches (r.expanded (2)))
             g.drawText (s, r, justification, false);
     };
 
@@ -437,16 +442,27 @@ void MarvestaPanel::paint (juce::Graphics& g)
             if (meter->isVisible())
                 excludeInside (meter->getBounds(), 3);
         g.setColour (juce::Colour (0xff0a0f14));
+
+        bool beyondAreasAlone = wholePanel;   // whether the clip holds any of the box beyond those areas
+        if (! beyondAreasAlone)
         {
-            const juce::Graphics::ScopedSaveState boxOnly (g);
+            const juce::Graphics::ScopedSaveState probe (g);
             g.reduceClipRegion (box.expanded (2));
             for (const auto& area : repaintedAlone)
                 g.excludeClipRegion (area);
-            if (! g.isClipEmpty())
-                g.fillRoundedRectangle (274.0f, 90.0f, 412.0f, 496.0f, 10.0f);
+            beyondAreasAlone = ! g.isClipEmpty();
         }
-        for (const auto& area : repaintedAlone)
-            g.fillRect (area);
+        if (beyondAreasAlone)
+        {
+            const juce::Graphics::ScopedSaveState boxOnly (g);
+            g.reduceClipRegion (box.expanded (2));
+            g.fillRoundedRectangle (274.0f, 90.0f, 412.0f, 496.0f, 10.0f);
+        }
+        // Where the path was left out, or where a clip that ends inside the
+        // box cut it, the rectangles give those areas the box's colour.
+        if (! beyondAreasAlone || g.getClipBounds().getRight() < box.getRight() + 2)
+            for (const auto& area : repaintedAlone)
+                g.fillRect (area);
     }
     {
         // The outline lies within 2 px of the box's edges, and its corners
@@ -463,7 +479,7 @@ void MarvestaPanel::paint (juce::Graphics& g)
     // The pieces in groups, each group tested once: the left column, the
     // right column, the meters' captions and readouts, their scales, their
     // names and the footer.
-    if (clipTouches (g, { 16, 90, 244, 424 }))
+    if (clipTouches ({ 16, 90, 244, 424 }))
     {
         drawSectionHeader ({ 18, 92, 240, 20 }, "GAIN", limeColour);
         drawSectionHeader ({ 18, 322, 240, 20 }, "LEARN", limeColour);
@@ -476,7 +492,7 @@ void MarvestaPanel::paint (juce::Graphics& g)
         text ("+" + juce::String (juce::roundToInt (gainRange.maximum)), { 58, 296, 160, 16 }, J::centredRight);
     }
 
-    if (clipTouches (g, { 698, 90, 250, 380 }))
+    if (clipTouches ({ 698, 90, 250, 380 }))
     {
         drawSectionHeader ({ 702, 92, 242, 20 }, "TARGET", cyanColour);
         drawSectionHeader ({ 702, 336, 242, 20 }, "LIMITER", violetColour);
@@ -498,7 +514,7 @@ void MarvestaPanel::paint (juce::Graphics& g)
     auto scaleLabel = [&] (int n, float x, float centre, juce::Colour colour)
     {
         const juce::Rectangle<float> area (x, centre - 8.0f, 70.0f, 16.0f);
-        if (! clipTouches (g, area.getSmallestIntegerContainer().expanded (2)))
+        if (! clipTouches (area.getSmallestIntegerContainer().expanded (2)))
             return;
         g.setColour (colour);
         g.drawText (juce::String (n), area, J::centred, true);
@@ -516,7 +532,7 @@ void MarvestaPanel::paint (juce::Graphics& g)
         scaleLabel (n, 514.0f, c, n == juce::roundToInt (tooMuchReductionDb) ? redMarkColour : captionColour);
     }
 
-    if (clipTouches (g, { 284, 98, 392, 48 }))
+    if (clipTouches ({ 284, 98, 392, 48 }))
     {
         g.setFont (QuillsongTheme::getRegularFont (12.0f));
         g.setColour (captionColour);
@@ -533,7 +549,7 @@ void MarvestaPanel::paint (juce::Graphics& g)
         text (getReadoutText ("gr"), readoutArea ("gr"), J::centred);
     }
 
-    if (clipTouches (g, { 284, 530, 392, 52 }))
+    if (clipTouches ({ 284, 530, 392, 52 }))
     {
         g.setFont (QuillsongTheme::getBoldFont (16.0f));
         g.setColour (labelColour);
