@@ -257,7 +257,21 @@ void Meter::paint (juce::Graphics& g)
         g.drawLine (0.0f, shown.targetY, w, shown.targetY, 2.0f);
     }
 
+    // The border's stroke is made once for each size and pixel scale:
+    // stroking is the costliest step of a paint of a few rows. It is the
+    // stroke that juce::Graphics::drawRoundedRectangle would make.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (borderSize != getLocalBounds() || borderPixelScale != pixelScale)
+    {
+        juce::Path outline;
+        outline.addRoundedRectangle (juce::Rectangle<float> (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f)),
+                                     3.0f);
+        borderStroke.clear();
+        juce::PathStrokeType (1.0f).createStrokedPath (borderStroke, outline, {}, pixelScale);
+        borderSize = getLocalBounds();
+        borderPixelScale = pixelScale;
+    }
     g.setColour (QuillsongTheme::trackColour);
-    g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 3.0f, 1.0f);
+    g.fillPath (borderStroke);
 }
 }

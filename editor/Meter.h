@@ -83,6 +83,10 @@ namespace marvesta::ui
         // when JUCE gets round to painting it, and a repaint of some rows
         // draws exactly what the meter decided to show.
         float shownHold;
+        // The border's stroke for the size and pixel scale it was made for.
+        juce::Path borderStroke;
+        juce::Rectangle<int> borderSize;
+        float borderPixelScale = 0.0f;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Meter)
     };
