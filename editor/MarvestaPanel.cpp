@@ -18,7 +18,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -54,6 +53,7 @@ namespace
     };
     constexpr size_t numReadouts = std::size (readoutPlaces);
 
+    // The index of a readout's key; numReadouts for none.
     size_t readoutIndex (const juce::String& key)
     {
         for (size_t i = 0; i < numReadouts; ++i)
@@ -61,17 +61,16 @@ namespace
                 return i;
         return numReadouts;
     }
+
+    juce::Rectangle<int> readoutArea (const juce::String& key)
+    {
+        const auto i = readoutIndex (key);
+        return i < numReadouts ? readoutPlaces[i].area : juce::Rectangle<int>();
+    }
+
     // How far a readout's glyphs and their antialiasing may reach beyond its
     // area, and so how much around it a changed text repaints.
     constexpr int readoutOverhang = 2;
-
-    juce::Rectangle<int> readoutArea (const char* key)
-    {
-        for (const auto& place : readoutPlaces)
-            if (std::strcmp (place.key, key) == 0)
-                return place.area;
-        return {};
-    }
 
     struct StatusLines
     {
