@@ -161,6 +161,45 @@ TEST_F (RepaintFixture, NothingIsDrawnAgainWhileNothingMoves)
     EXPECT_EQ (repaints.count(), 0) << "a window after the music stopped";
 }
 
+// In silence, a faint click (-34 dBFS) gives the output a true peak and
+// nothing else that the window shows (it stays below every meter and gate):
+// the refresh repaints that readout alone.
+TEST_F (RepaintFixture, AChangedReadoutRepaintsOnlyItsOwnPlace)
+{
+    player.playSilence (1.0);
+    MarvestaEditor editor (processor);
+    editor.setScale (1.0f);
+    editor.setVisible (true);
+    auto& panel = editor.getPanel();
+    panel.refreshFromProcessor();
+    const auto truePeakBefore = panel.getReadoutText ("truePeak");
+    const auto others = [&panel]
+    {
+        juce::StringArray texts;
+        for (const auto* key : { "in", "out", "gr", "integrated" })
+            texts.add (panel.getReadoutText (key));
+        return texts;
+    };
+    const auto othersBefore = others();
+
+    juce::AudioBuffer<float> click (2, 512);
+    click.clear();
+    click.setSample (0, 100, 0.02f);
+    click.setSample (1, 100, 0.02f);
+    juce::MidiBuffer midi;
+    processor.processBlock (click, midi);
+
+    testsupport::RepaintRecorder repaints (panel);   // the panel's own areas, without the corner
+    panel.timerCallback();
+
+    ASSERT_NE (panel.getReadoutText ("truePeak"), truePeakBefore);
+    ASSERT_EQ (others().joinIntoString (" / "), othersBefore.joinIntoString (" / "));
+    const juce::Rectangle<int> truePeakPlace (484, 558, 190, 22);
+    ASSERT_FALSE (repaints.areas.empty());
+    for (const auto& area : repaints.areas)
+        EXPECT_TRUE (truePeakPlace.expanded (4).contains (area)) << area.toString();
+}
+
 TEST_F (RepaintFixture, MovingMetersRedrawAFractionOfTheMeterArea)
 {
     setParameter (processor, "gain", 12.0f);
