@@ -1,12 +1,16 @@
 // The window's cost on the message thread, at 100 % and 150 %: one full paint
-// of the window and one 33 ms refresh with its meter-area repaint on JUCE's
-// software renderer, and the share of one core that the open window takes
-// on an X display while audio plays (skipped without a display).
+// of the window, and one 33 ms refresh with the drawing of what it
+// invalidated, on JUCE's software renderer, with music moving the meters and
+// with nothing changing; and the share of one core that the message thread
+// takes on an X display with the window open or without one, while music
+// plays and while nothing plays (skipped without a display).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include <time.h>
@@ -14,6 +18,7 @@
 #include "MarvestaEditor.h"
 #include "MarvestaProcessor.h"
 #include "TestSignal.h"
+#include "UiClock.h"
 
 namespace
 {
@@ -41,7 +46,7 @@ struct PlayedProcessor
         play (3 * (int) rate);
     }
 
-    void play (int samples)
+    void play (int samples, bool silent = false)
     {
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
@@ -51,10 +56,15 @@ struct PlayedProcessor
                 position = 0;
             buffer.copyFrom (0, 0, music, 0, position, block);
             buffer.copyFrom (1, 0, music, 1, position, block);
+            if (silent)
+                buffer.clear();
             processor.processBlock (buffer, midi);
             position += block;
         }
     }
+
+    // Long enough for the momentary and short-term loudness to fall away.
+    void fallSilent()   { play (6 * (int) rate, true); }
 
     MarvestaProcessor processor;
     juce::AudioBuffer<float> music;
@@ -85,39 +95,122 @@ void editorFullPaint (benchmark::State& state)
     }
 }
 
-void editorRefresh (benchmark::State& state)
+// What the window invalidates, collected as its peer collects it, for
+// drawing afterwards the way the peer draws: into an image of the window's
+// size, the origin moved to the corner of the areas' bounding box, clipped
+// to the areas.
+struct InvalidatedAreas : public juce::CachedComponentImage
+{
+    explicit InvalidatedAreas (juce::Component& c) : window (c) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { areas.add (window.getLocalBounds()); return false; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area.getIntersection (window.getLocalBounds())); return false; }
+    void releaseResources() override {}
+
+    void draw (juce::Image& image)
+    {
+        if (areas.isEmpty())
+            return;
+        const auto box = areas.getBounds();
+        auto clip = areas;
+        clip.offsetAll (-box.getX(), -box.getY());
+        {
+            juce::LowLevelGraphicsSoftwareRenderer context (image, -box.getPosition(), clip);
+            juce::Graphics g (context);
+            window.paintEntireComponent (g, true);
+        }
+        areas.clear();
+    }
+
+    juce::Component& window;
+    juce::RectangleList<int> areas;
+};
+
+// A refresh and the drawing of what it invalidated: with music playing
+// between two refreshes (the real clock moving the peak holds), or with
+// nothing changing (no audio since the last refresh, the holds long gone).
+void editorRefresh (benchmark::State& state, bool music)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     PlayedProcessor played;
     MarvestaEditor editor (played.processor);
-    const auto scale = (float) state.range (0) / 100.0f;
-    editor.setScale (scale);
-    auto& panel = editor.getPanel();
+    editor.setScale ((float) state.range (0) / 100.0f);
+    editor.setVisible (true);   // an invisible window passes no repaints on
+    auto* invalidated = new InvalidatedAreas (editor);
+    editor.setCachedComponentImage (invalidated);
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
-    const auto meterArea = juce::Rectangle<float> ((float) MarvestaPanel::meterAreaX, (float) MarvestaPanel::meterAreaY,
-                                                   (float) MarvestaPanel::meterAreaW, (float) MarvestaPanel::meterAreaH)
-                               .transformedBy (juce::AffineTransform::scale (scale))
-                               .getSmallestIntegerContainer();
+
+    auto& clock = marvesta::ui::getUiClock();
+    const auto realClock = clock;
+    double stoppedAt = 0.0;
+    if (! music)
+    {
+        // The meters stand where the music left them; the holds fell away
+        // while nobody was measuring.
+        clock = [&stoppedAt] { return stoppedAt; };
+        editor.getPanel().refreshFromProcessor();
+        stoppedAt += 10000.0;
+        editor.getPanel().refreshFromProcessor();
+    }
+    invalidated->draw (image);
 
     for (auto _ : state)
     {
-        // 33 ms of audio between two refreshes, outside the measurement.
-        state.PauseTiming();
-        played.play (1584);
-        state.ResumeTiming();
+        if (music)
+        {
+            // 33 ms of audio between two refreshes, outside the measurement.
+            state.PauseTiming();
+            played.play (1584);
+            state.ResumeTiming();
+        }
 
-        panel.refreshFromProcessor();
-        juce::Graphics g (image);
-        g.reduceClipRegion (meterArea);
-        editor.paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (image.getPixelAt (meterArea.getCentreX(), meterArea.getCentreY()));
+        editor.getPanel().timerCallback();
+        invalidated->draw (image);
+        benchmark::DoNotOptimize (image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2));
     }
+    clock = realClock;
 }
 
-// The message thread's CPU time over wall time, with audio playing in real
-// time on a thread of its own, for the open window (scale in percent) or,
-// with 0, for no window at all.
-void openWindowCoreShare (benchmark::State& state)
+void editorRefreshWithMusic (benchmark::State& state)  { editorRefresh (state, true); }
+void editorRefreshUnchanged (benchmark::State& state)  { editorRefresh (state, false); }
+
+// Runs the message loop as a host's does, asleep until the next event: one
+// second for the window to be mapped and painted, then the measured time.
+// Returns the message thread's CPU time over the wall time measured. (JUCE's
+// runDispatchLoopUntil polls instead, a millisecond's sleep between polls:
+// that alone costs a few per cent of a core.)
+double messageThreadShare (double& measuredSeconds)
+{
+    struct Phase : public juce::Timer
+    {
+        void timerCallback() override { stopTimer(); action(); }
+        std::function<void()> action;
+    };
+
+    double wall0 = 0.0, cpu0 = 0.0, share = 0.0;
+    Phase start, stop;
+    start.action = [&]
+    {
+        wall0 = juce::Time::getMillisecondCounterHiRes();
+        cpu0 = threadCpuSeconds();
+        stop.startTimer (10000);
+    };
+    stop.action = [&]
+    {
+        measuredSeconds = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
+        share = 100.0 * (threadCpuSeconds() - cpu0) / measuredSeconds;
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    };
+    start.startTimer (1000);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    return share;
+}
+
+// The message thread's share of one core for the open window (scale in
+// percent) or, with 0, for no window at all; with music playing in real time
+// on a thread of its own, or with nothing playing (the music ended before
+// the window opened, so nothing on it changes).
+void windowCoreShare (benchmark::State& state, bool music)
 {
     if (std::getenv ("DISPLAY") == nullptr)
     {
@@ -126,8 +219,10 @@ void openWindowCoreShare (benchmark::State& state)
     }
     juce::ScopedJuceInitialiser_GUI juce;
     PlayedProcessor played;
+    if (! music)
+        played.fallSilent();
 
-    std::atomic<bool> playing { true };
+    std::atomic<bool> playing { music };
     std::thread audio ([&]
     {
         auto next = std::chrono::steady_clock::now();
@@ -149,18 +244,13 @@ void openWindowCoreShare (benchmark::State& state)
         editor->addToDesktop (0);
         editor->setVisible (true);
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);   // mapped and painted once
 
     double share = 0.0;
     for (auto _ : state)
     {
-        const auto wall0 = juce::Time::getMillisecondCounterHiRes();
-        const auto cpu0 = threadCpuSeconds();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10000);
-        const auto cpu = threadCpuSeconds() - cpu0;
-        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
-        share = 100.0 * cpu / wall;
-        state.SetIterationTime (wall);
+        double seconds = 0.0;
+        share = messageThreadShare (seconds);
+        state.SetIterationTime (seconds);
     }
     state.counters["core_percent"] = share;
 
@@ -168,9 +258,17 @@ void openWindowCoreShare (benchmark::State& state)
     playing.store (false);
     audio.join();
 }
+
+void windowCoreShareWithMusic (benchmark::State& state)  { windowCoreShare (state, true); }
+void windowCoreShareUnchanged (benchmark::State& state)  { windowCoreShare (state, false); }
 }
 
 BENCHMARK (editorFullPaint)->Name ("Editor_fullPaint/percent")->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
-BENCHMARK (editorRefresh)->Name ("Editor_refreshWithMeterRepaint/percent")->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond);
-BENCHMARK (openWindowCoreShare)->Name ("Editor_openWindowCoreShare/percent")->Arg (0)->Arg (100)->Arg (150)
+BENCHMARK (editorRefreshWithMusic)->Name ("Editor_refreshWithMeterRepaint/percent")->Arg (100)->Arg (150)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (editorRefreshUnchanged)->Name ("Editor_refreshUnchanged/percent")->Arg (100)->Arg (150)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (windowCoreShareWithMusic)->Name ("Editor_openWindowCoreShare/percent")->Arg (0)->Arg (100)->Arg (150)
+    ->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+BENCHMARK (windowCoreShareUnchanged)->Name ("Editor_idleWindowCoreShare/percent")->Arg (0)->Arg (100)->Arg (150)
     ->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);

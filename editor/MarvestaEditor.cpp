@@ -1,6 +1,7 @@
 #include "MarvestaEditor.h"
 
 #include "MarvestaProcessor.h"
+#include "OriginAnchoredRepaints.h"
 #include "UiScaleSettings.h"
 
 MarvestaEditor::MarvestaEditor (MarvestaProcessor& p)
@@ -9,6 +10,9 @@ MarvestaEditor::MarvestaEditor (MarvestaProcessor& p)
       repaintFlusher (marvesta::ui::RepaintFlusher::shareIfNeeded())
 {
     addAndMakeVisible (panel);
+    // The panel fills the window: what a refresh draws again comes out as a
+    // full paint would draw it.
+    panel.setCachedComponentImage (new OriginAnchoredRepaints (panel));
     setResizable (false, false);
     panel.onScaleChange = [this] (float s)
     {

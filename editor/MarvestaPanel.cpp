@@ -7,6 +7,7 @@
 #include "UiClock.h"
 #include "UiScaleSettings.h"
 #include "ValueText.h"
+#include "theme/ClipTouches.h"
 #include "theme/InterfaceLanguage.h"
 #include "theme/QuillsongTheme.h"
 #include "theme/TextWidth.h"
@@ -15,7 +16,9 @@
 
 #include <MarvestaBinaryData.h>
 
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace
@@ -35,6 +38,40 @@ namespace
     constexpr int meterTop = 170;
     constexpr int meterHeight = 356;
 
+    // Where paint writes the five readouts that the refresh keeps up to date.
+    struct ReadoutPlace
+    {
+        const char* key;
+        juce::Rectangle<int> area;
+    };
+    const ReadoutPlace readoutPlaces[] = {
+        { "in", { 286, 118, 130, 26 } },
+        { "out", { 544, 118, 130, 26 } },
+        { "gr", { 420, 118, 120, 26 } },
+        { "integrated", { 286, 558, 190, 22 } },
+        { "truePeak", { 484, 558, 190, 22 } },
+    };
+    constexpr size_t numReadouts = std::size (readoutPlaces);
+
+    // The index of a readout's key; numReadouts for none.
+    size_t readoutIndex (const juce::String& key)
+    {
+        for (size_t i = 0; i < numReadouts; ++i)
+            if (key == readoutPlaces[i].key)
+                return i;
+        return numReadouts;
+    }
+
+    juce::Rectangle<int> readoutArea (const juce::String& key)
+    {
+        const auto i = readoutIndex (key);
+        return i < numReadouts ? readoutPlaces[i].area : juce::Rectangle<int>();
+    }
+
+    // How far a readout's glyphs and their antialiasing may reach beyond its
+    // area, and so how much around it a changed text repaints.
+    constexpr int readoutOverhang = 2;
+
     struct StatusLines
     {
         juce::String line1;
@@ -45,7 +82,8 @@ namespace
     // What the two LEARN lines say for a state word and the last result.
     StatusLines learnStatusLines (int state, const LearnResult& result, double elapsedMs)
     {
-        const auto grText = formatOneDecimal (result.gainReductionDb, false);
+        // Made only for the states that show it: the refresh asks 30 times a second.
+        auto grText = [&result] { return formatOneDecimal (result.gainReductionDb, false); };
         switch (state)
         {
             case (int) LearnStatus::idle:
@@ -57,7 +95,7 @@ namespace
             case (int) LearnStatus::learned:
             {
                 auto line = result.master ? formatOneDecimal (result.integratedLufs, false) + " LUFS"
-                                          : "GR " + grText + " dB";
+                                          : "GR " + grText() + " dB";
                 if (result.captureFull)
                     line << " (10 min)";
                 return { "LOCKED", cyanColour, line };
@@ -67,7 +105,7 @@ namespace
             case (int) LearnStatus::outOfRange:
                 return { "OUT OF RANGE", QuillsongTheme::orangeColour, "GAIN unchanged" };
             case (int) LearnStatus::tooMuchReduction:
-                return { "TOO MUCH", juce::Colour (0xffffd23f), "GR " + grText + " dB" };
+                return { "TOO MUCH", juce::Colour (0xffffd23f), "GR " + grText() + " dB" };
             default:
                 return { {}, juce::Colour (0xff8a8890), {} };
         }
@@ -216,6 +254,8 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
 
     addMouseListener (&childMouseForwarder, true);
 
+    for (size_t i = 0; i < numReadouts; ++i)
+        readoutTexts[i] = readoutText (readoutPlaces[i].key, readoutValue (readoutPlaces[i].key));
     refreshFromProcessor();
     startTimer (33);
 }
@@ -299,11 +339,26 @@ void MarvestaPanel::selectSizeItem (int itemId)
 //==============================================================================
 juce::String MarvestaPanel::getReadoutText (const juce::String& key) const
 {
-    if (key == "in")          return formatLufs (inShortTermLufs);
-    if (key == "out")         return formatLufs (outShortTermLufs);
-    if (key == "gr")          return formatOneDecimal (grDb, false);
-    if (key == "integrated")  return "INTEGRATED " + formatLufs (outIntegratedLufs) + " LUFS";
-    if (key == "truePeak")    return "TRUE PEAK " + formatLufs (outTruePeakDbtp) + " dBTP";
+    const auto i = readoutIndex (key);
+    return i < readoutTexts.size() ? readoutTexts[i] : juce::String();
+}
+
+float MarvestaPanel::readoutValue (const juce::String& key) const
+{
+    if (key == "in")          return inShortTermLufs;
+    if (key == "out")         return outShortTermLufs;
+    if (key == "gr")          return grDb;
+    if (key == "integrated")  return outIntegratedLufs;
+    if (key == "truePeak")    return outTruePeakDbtp;
+    return 0.0f;
+}
+
+juce::String MarvestaPanel::readoutText (const juce::String& key, float value)
+{
+    if (key == "in" || key == "out")  return formatLufs (value);
+    if (key == "gr")                  return formatOneDecimal (value, false);
+    if (key == "integrated")          return "INTEGRATED " + formatLufs (value) + " LUFS";
+    if (key == "truePeak")            return "TRUE PEAK " + formatLufs (value) + " dBTP";
     return {};
 }
 
@@ -311,8 +366,21 @@ void MarvestaPanel::paint (juce::Graphics& g)
 {
     using J = juce::Justification;
 
-    auto drawSectionHeader = [&g] (juce::Rectangle<int> area, const juce::String& text, juce::Colour colour)
+    // A partial repaint's clip reaches from the window's corner (see
+    // OriginAnchoredRepaints), and at a scale other than 100 % JUCE's own
+    // test of the clip looks only at its bounding box: each piece is tested
+    // against the clip region itself, 2 px around its box for the
+    // antialiasing, and left out when that misses. A clip whose bounds hold
+    // the whole panel (a full paint) takes every piece untested.
+    const bool wholePanel = g.getClipBounds().contains (getLocalBounds());
+    auto clipTouches = [&g, wholePanel] (juce::Rectangle<int> area)
     {
+        return wholePanel || quillsong::clipTouches (g, area);
+    };
+    auto drawSectionHeader = [&g, &clipTouches] (juce::Rectangle<int> area, const juce::String& text, juce::Colour colour)
+    {
+        if (! clipTouches (area.expanded (2)))
+            return;
         const auto font = QuillsongTheme::getBoldFont (13.0f).withExtraKerningFactor (0.15f);
         g.setFont (font);
         g.setColour (colour);
@@ -327,15 +395,17 @@ void MarvestaPanel::paint (juce::Graphics& g)
         }
     };
 
-    auto text = [&g] (const juce::String& s, juce::Rectangle<int> r, J justification)
+    auto text = [&g, &clipTouches] (const juce::String& s, juce::Rectangle<int> r, J justification)
     {
-        g.drawText (s, r, justification, false);
+        if (clipTouches (r.expanded (2)))
+            g.drawText (s, r, justification, false);
     };
 
-    // The refresh repaints the meter area 30 times a second, so nothing in it
-    // is filled twice: the background skips what the meter area's opaque
-    // rounded box covers, and the box skips what the meters paint over
-    // themselves (each leaves only its rounded corners to what lies beneath).
+    // The meters and the readouts repaint 30 times a second while music
+    // plays, so nothing there is filled twice: the background skips what the
+    // meter area's opaque rounded box covers, and the box skips what the
+    // meters paint over themselves (each leaves only its rounded corners to
+    // what lies beneath).
     // The excluded parts stay 1 px inside, so that at any scale the edge
     // pixels, which are only partly covered, still get what lies beneath.
     auto excludeInside = [&g] (juce::Rectangle<int> r, int cornerRadius)
@@ -352,80 +422,145 @@ void MarvestaPanel::paint (juce::Graphics& g)
     quillsong::hardware::drawHeaderBrand (g, logo.get(), 10, 2, "MARVESTA", false,
                                           { 172, 4, 48, 16 }, "v" + productInfo.version);
 
+    // JUCE rasterises a path over the whole clip's bounding box, and a
+    // partial repaint's clip reaches from the window's corner: the box and
+    // its outline are drawn only where they can be. The readouts and
+    // the meters' rows, which the refresh repaints on their own, get the
+    // box's colour from whole-pixel rectangles instead, which inside the box
+    // land on the same pixels as the path. The clip is never cut closer than
+    // 2 px to a path's extent, where JUCE would move the path's right edge.
+    const juce::Rectangle<int> box (meterAreaX, meterAreaY, meterAreaW, meterAreaH);
+    juce::RectangleList<int> repaintedAlone;
+    for (const auto* meter : { &meterIn, &meterGr, &meterOut })
+        repaintedAlone.addWithoutMerging (meter->getBounds().expanded (2));
+    for (const auto& place : readoutPlaces)
+        repaintedAlone.addWithoutMerging (place.area.expanded (readoutOverhang + 2));
     {
         const juce::Graphics::ScopedSaveState state (g);
         for (const auto* meter : { &meterIn, &meterGr, &meterOut })
             if (meter->isVisible())
                 excludeInside (meter->getBounds(), 3);
         g.setColour (juce::Colour (0xff0a0f14));
-        g.fillRoundedRectangle (274.0f, 90.0f, 412.0f, 496.0f, 10.0f);
+
+        bool beyondAreasAlone = wholePanel;   // whether the clip holds any of the box beyond those areas
+        if (! beyondAreasAlone)
+        {
+            const juce::Graphics::ScopedSaveState probe (g);
+            g.reduceClipRegion (box.expanded (2));
+            for (const auto& area : repaintedAlone)
+                g.excludeClipRegion (area);
+            beyondAreasAlone = ! g.isClipEmpty();
+        }
+        if (beyondAreasAlone)
+        {
+            const juce::Graphics::ScopedSaveState boxOnly (g);
+            g.reduceClipRegion (box.expanded (2));
+            g.fillRoundedRectangle (274.0f, 90.0f, 412.0f, 496.0f, 10.0f);
+        }
+        // Where the path was left out, or where a clip that ends inside the
+        // box cut it, the rectangles give those areas the box's colour.
+        if (! beyondAreasAlone || g.getClipBounds().getRight() < box.getRight() + 2)
+            for (const auto& area : repaintedAlone)
+                g.fillRect (area);
     }
-    g.setColour (juce::Colour (0xff2a3440));
-    g.drawRoundedRectangle (274.5f, 90.5f, 411.0f, 495.0f, 10.0f, 1.0f);
+    {
+        // The outline lies within 2 px of the box's edges, and its corners
+        // within 12 px of both.
+        const juce::Graphics::ScopedSaveState outlineOnly (g);
+        g.reduceClipRegion (box.expanded (2));
+        g.excludeClipRegion (box.reduced (2, 12));
+        g.excludeClipRegion (box.reduced (12, 2));
+        g.setColour (juce::Colour (0xff2a3440));
+        if (! g.isClipEmpty())
+            g.drawRoundedRectangle (274.5f, 90.5f, 411.0f, 495.0f, 10.0f, 1.0f);
+    }
 
-    drawSectionHeader ({ 18, 92, 240, 20 }, "GAIN", limeColour);
-    drawSectionHeader ({ 18, 322, 240, 20 }, "LEARN", limeColour);
-    drawSectionHeader ({ 18, 472, 240, 20 }, "MONITOR", juce::Colour (0xffb0b4bc));
-    drawSectionHeader ({ 702, 92, 242, 20 }, "TARGET", cyanColour);
-    drawSectionHeader ({ 702, 336, 242, 20 }, "LIMITER", violetColour);
+    // The pieces in groups, each group tested once: the left column, the
+    // right column, the meters' captions and readouts, their scales, their
+    // names and the footer.
+    if (clipTouches ({ 16, 90, 244, 424 }))
+    {
+        drawSectionHeader ({ 18, 92, 240, 20 }, "GAIN", limeColour);
+        drawSectionHeader ({ 18, 322, 240, 20 }, "LEARN", limeColour);
+        drawSectionHeader ({ 18, 472, 240, 20 }, "MONITOR", juce::Colour (0xffb0b4bc));
 
-    g.setFont (QuillsongTheme::getMonoFont (12.0f));
-    g.setColour (captionColour);
-    const auto& gainRange = marvesta::parameter::gain;
-    text (juce::String (juce::roundToInt (gainRange.minimum)), { 58, 296, 160, 16 }, J::centredLeft);
-    text ("+" + juce::String (juce::roundToInt (gainRange.maximum)), { 58, 296, 160, 16 }, J::centredRight);
+        g.setFont (QuillsongTheme::getMonoFont (12.0f));
+        g.setColour (captionColour);
+        const auto& gainRange = marvesta::parameter::gain;
+        text (juce::String (juce::roundToInt (gainRange.minimum)), { 58, 296, 160, 16 }, J::centredLeft);
+        text ("+" + juce::String (juce::roundToInt (gainRange.maximum)), { 58, 296, 160, 16 }, J::centredRight);
+    }
 
-    g.setFont (QuillsongTheme::getBoldFont (12.0f));
-    g.setColour (labelColour);
-    text ("CEILING dBTP", { 700, 450, 84, 18 }, J::centred);
-    text ("WEIGHT", { 781, 450, 84, 18 }, J::centred);
-    text ("RELEASE", { 862, 450, 84, 18 }, J::centred);
+    if (clipTouches ({ 698, 90, 250, 380 }))
+    {
+        drawSectionHeader ({ 702, 92, 242, 20 }, "TARGET", cyanColour);
+        drawSectionHeader ({ 702, 336, 242, 20 }, "LIMITER", violetColour);
+
+        g.setFont (QuillsongTheme::getBoldFont (12.0f));
+        g.setColour (labelColour);
+        text ("CEILING dBTP", { 700, 450, 84, 18 }, J::centred);
+        text ("WEIGHT", { 781, 450, 84, 18 }, J::centred);
+        text ("RELEASE", { 862, 450, 84, 18 }, J::centred);
+    }
 
     // The scales beside the meters, each over the meter's whole range in six
-    // steps; the end labels move 8 px inwards to stay within the meters' height.
+    // steps; the end labels move 8 px inwards to stay within the meters'
+    // height. Each label is tested on its own: the columns touch the meters.
     using marvesta::ui::Meter;
     const int loudnessEnd = juce::roundToInt (Meter::loudnessRange);
     const int reductionEnd = juce::roundToInt (Meter::gainReductionRange);
     g.setFont (QuillsongTheme::getMonoFont (12.0f));
+    auto scaleLabel = [&] (int n, float x, float centre, juce::Colour colour)
+    {
+        const juce::Rectangle<float> area (x, centre - 8.0f, 70.0f, 16.0f);
+        if (! clipTouches (area.getSmallestIntegerContainer().expanded (2)))
+            return;
+        g.setColour (colour);
+        g.drawText (juce::String (n), area, J::centred, true);
+    };
     for (int n = 0; n >= -loudnessEnd; n -= loudnessEnd / 6)
     {
         auto c = (float) meterTop + ((float) -n / Meter::loudnessRange) * (float) meterHeight;
         c += n == 0 ? 8.0f : (n == -loudnessEnd ? -8.0f : 0.0f);
-        g.setColour (captionColour);
-        g.drawText (juce::String (n), juce::Rectangle<float> (376.0f, c - 8.0f, 70.0f, 16.0f), J::centred, true);
+        scaleLabel (n, 376.0f, c, captionColour);
     }
     for (int n = 0; n <= reductionEnd; n += reductionEnd / 6)
     {
         auto c = (float) meterTop + ((float) n / Meter::gainReductionRange) * (float) meterHeight;
         c += n == 0 ? 8.0f : (n == reductionEnd ? -8.0f : 0.0f);
-        g.setColour (n == juce::roundToInt (tooMuchReductionDb) ? redMarkColour : captionColour);
-        g.drawText (juce::String (n), juce::Rectangle<float> (514.0f, c - 8.0f, 70.0f, 16.0f), J::centred, true);
+        scaleLabel (n, 514.0f, c, n == juce::roundToInt (tooMuchReductionDb) ? redMarkColour : captionColour);
     }
 
-    g.setFont (QuillsongTheme::getRegularFont (12.0f));
-    g.setColour (captionColour);
-    text ("IN  S LUFS", { 286, 100, 130, 18 }, J::bottomLeft);
-    text ("OUT  S LUFS", { 544, 100, 130, 18 }, J::bottomRight);
-    text ("GR dB", { 420, 100, 120, 18 }, J::centredBottom);
+    if (clipTouches ({ 284, 98, 392, 48 }))
+    {
+        g.setFont (QuillsongTheme::getRegularFont (12.0f));
+        g.setColour (captionColour);
+        text ("IN  S LUFS", { 286, 100, 130, 18 }, J::bottomLeft);
+        text ("OUT  S LUFS", { 544, 100, 130, 18 }, J::bottomRight);
+        text ("GR dB", { 420, 100, 120, 18 }, J::centredBottom);
 
-    g.setFont (QuillsongTheme::getMonoFont (22.0f));
-    g.setColour (QuillsongTheme::accentColour);
-    text (getReadoutText ("in"), { 286, 118, 130, 26 }, J::centredLeft);
-    g.setColour (violetColour);
-    text (getReadoutText ("out"), { 544, 118, 130, 26 }, J::centredRight);
-    g.setColour (QuillsongTheme::amberColour);
-    text (getReadoutText ("gr"), { 420, 118, 120, 26 }, J::centred);
+        g.setFont (QuillsongTheme::getMonoFont (22.0f));
+        g.setColour (QuillsongTheme::accentColour);
+        text (getReadoutText ("in"), readoutArea ("in"), J::centredLeft);
+        g.setColour (violetColour);
+        text (getReadoutText ("out"), readoutArea ("out"), J::centredRight);
+        g.setColour (QuillsongTheme::amberColour);
+        text (getReadoutText ("gr"), readoutArea ("gr"), J::centred);
+    }
 
-    g.setFont (QuillsongTheme::getBoldFont (16.0f));
-    g.setColour (labelColour);
-    text ("IN", { 296, 532, 80, 22 }, J::centred);
-    text ("GR", { 446, 532, 68, 22 }, J::centred);
-    text ("OUT", { 584, 532, 80, 22 }, J::centred);
+    if (clipTouches ({ 284, 530, 392, 52 }))
+    {
+        g.setFont (QuillsongTheme::getBoldFont (16.0f));
+        g.setColour (labelColour);
+        text ("IN", { 296, 532, 80, 22 }, J::centred);
+        text ("GR", { 446, 532, 68, 22 }, J::centred);
+        text ("OUT", { 584, 532, 80, 22 }, J::centred);
 
-    g.setFont (QuillsongTheme::getMonoFont (12.0f));
-    g.setColour (captionColour);
-    text (getReadoutText ("integrated"), { 286, 558, 190, 22 }, J::centredLeft);
-    text (getReadoutText ("truePeak"), { 484, 558, 190, 22 }, J::centredRight);
+        g.setFont (QuillsongTheme::getMonoFont (12.0f));
+        g.setColour (captionColour);
+        text (getReadoutText ("integrated"), readoutArea ("integrated"), J::centredLeft);
+        text (getReadoutText ("truePeak"), readoutArea ("truePeak"), J::centredRight);
+    }
 }
 
 //==============================================================================
@@ -456,6 +591,11 @@ void MarvestaPanel::updateTargetBinding (bool master)
 
 void MarvestaPanel::refreshFromProcessor()
 {
+    static_assert (numReadouts == std::tuple_size_v<decltype (readoutTexts)>);
+    std::array<float, numReadouts> shownValues;
+    for (size_t i = 0; i < numReadouts; ++i)
+        shownValues[i] = readoutValue (readoutPlaces[i].key);
+
     const bool master = isMasterMode();
     updateTargetBinding (master);
 
@@ -509,10 +649,30 @@ void MarvestaPanel::refreshFromProcessor()
     learnStatusLine1.setColour (juce::Label::textColourId, lines.colour);
     learnStatusLine2.setText (lines.line2, juce::dontSendNotification);
 
-    const auto meterArea = juce::Rectangle<int> (meterAreaX, meterAreaY, meterAreaW, meterAreaH)
-                               .getIntersection (getLocalBounds());
-    if (! meterArea.isEmpty())
-        repaint (meterArea);
+    // Only a readout whose text changed is drawn again (the meters, labels
+    // and buttons repaint themselves when what they show changes): with
+    // nothing moving, the window draws nothing. The readouts side by side in
+    // a row go into one area: the window draws and sends each area on its
+    // own, and the three at the top, changing together, touch each other.
+    juce::Rectangle<int> changedTop, changedBottom;
+    for (size_t i = 0; i < numReadouts; ++i)
+    {
+        const auto* key = readoutPlaces[i].key;
+        const auto was = shownValues[i], is = readoutValue (key);
+        if (was == is || (std::isnan (was) && std::isnan (is)))
+            continue;
+        auto text = readoutText (key, is);
+        if (text != readoutTexts[i])
+        {
+            readoutTexts[i] = std::move (text);
+            const auto area = readoutPlaces[i].area.expanded (readoutOverhang);
+            auto& row = area.getY() < meterTop ? changedTop : changedBottom;
+            row = row.isEmpty() ? area : row.getUnion (area);
+        }
+    }
+    for (const auto& row : { changedTop, changedBottom })
+        if (! row.isEmpty())
+            repaint (row);
 }
 
 //==============================================================================

@@ -42,7 +42,7 @@ public:
     void timerCallback() override;
 
     // Reads the processor and brings every control, meter, readout and the
-    // LEARN lines up to date; repaints the meter area.
+    // LEARN lines up to date; repaints only what changed.
     void refreshFromProcessor();
     bool isMasterMode() const;
     // Binds the TARGET knob to "targetLufs" (MASTER) or "targetGr" (MIX)
@@ -74,7 +74,7 @@ public:
 
     // The quick targets of btnQuick 0, 1 and 2, in LUFS.
     static constexpr std::array<float, 3> quickTargets { -14.0f, -11.0f, -9.0f };
-    // The part of the panel that the refresh repaints: meters, readouts, footer.
+    // The box of the meters, their scales, the readouts and the footer.
     static constexpr int meterAreaX = 274, meterAreaY = 90, meterAreaW = 412, meterAreaH = 496;
 
     // Passes the mouse moves of every nested child to the panel.
@@ -133,6 +133,9 @@ private:
     int cachedMasterMode = -1;
     float inShortTermLufs = 0.0f, outShortTermLufs = 0.0f, outIntegratedLufs = 0.0f,
           outTruePeakDbtp = 0.0f, grDb = 0.0f;
+    // What paint writes for the five readouts: their texts as of the last
+    // refresh, made again only when a value changed.
+    std::array<juce::String, 5> readoutTexts;
     double learnStartTimeMs = 0.0;
     int lastLearnState = 0;
     ChildMouseForwarder childMouseForwarder { *this };
@@ -140,6 +143,9 @@ private:
     // Sets a parameter in real units inside its own change gesture (snapped
     // to its step and range), then refreshes.
     void setParameterFromButton (const char* parameterId, float value);
+    // A readout's value, and its text for a value.
+    float readoutValue (const juce::String& key) const;
+    static juce::String readoutText (const juce::String& key, float value);
     // The knob whose open value editor the component is, or null.
     QuillsongKnob* knobOwningValueEditor (const juce::Component* component);
     void onUiSizeChanged();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace marvesta::ui
 {
@@ -25,7 +26,8 @@ Meter::Meter (MeterKind k)
     : kind (k),
       level (-std::numeric_limits<float>::infinity()),
       target (std::numeric_limits<float>::quiet_NaN()),
-      holdLevel (-std::numeric_limits<float>::infinity())
+      holdLevel (-std::numeric_limits<float>::infinity()),
+      shownHold (-std::numeric_limits<float>::infinity())
 {
 }
 
@@ -67,6 +69,7 @@ void Meter::setLevel (float v)
 {
     const auto now = clockNowMs();
     const auto decayed = getDecayedHold (now);
+    const auto before = picture();
 
     if (std::isfinite (v) && (! std::isfinite (decayed) || v > decayed))
     {
@@ -74,19 +77,113 @@ void Meter::setLevel (float v)
         holdTimeMs = static_cast<std::int32_t> (now);
     }
 
-    if (v == level && ! std::isfinite (holdLevel))
-        return;
-
     level = v;
-    repaint();
+    shownHold = getDecayedHold (now);
+    repaintChanges (before, picture());
 }
 
 void Meter::setTarget (float v)
 {
     if (sameFloat (v, target))
         return;
+    const auto before = picture();
     target = v;
-    repaint();
+    repaintChanges (before, picture());
+}
+
+Meter::Picture Meter::picture() const
+{
+    constexpr auto none = std::numeric_limits<float>::quiet_NaN();
+    Picture p { none, none, none };
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const bool loud = kind == MeterKind::loudness;
+
+    if (std::isfinite (level) && (loud ? level > -loudnessRange : level > 0.0f))
+    {
+        const auto y = levelToY (level);
+        const auto edge = loud ? y : std::max (y, 2.0f);
+        const auto barHeight = loud ? h - 2.0f - y : edge - 2.0f;
+        if (w - 4.0f > 0.0f && barHeight > 0.0f)
+            p.barEdge = edge;
+    }
+
+    if (std::isfinite (shownHold) && (loud ? shownHold > -loudnessRange : shownHold > 0.0f))
+    {
+        const auto holdY = levelToY (shownHold);
+        if (! std::isfinite (level) || std::abs (holdY - levelToY (level)) > 3.0f)
+            p.holdY = holdY;
+    }
+
+    if (std::isfinite (target))
+        p.targetY = levelToY (target);
+
+    return p;
+}
+
+void Meter::repaintChanges (const Picture& before, const Picture& after)
+{
+    // Each part reaches a little beyond the rows it covers: 1 px of
+    // antialiasing, and at a non-integer scale the rows' pixels are shared
+    // with their neighbours. The rows of all parts that changed go into one
+    // repaint: a window draws and sends each area on its own, and a few rows
+    // more cost less than another area.
+    constexpr float margin = 2.0f;
+    auto top = std::numeric_limits<float>::infinity();
+    auto bottom = -std::numeric_limits<float>::infinity();
+    auto rows = [&top, &bottom] (float from, float to)
+    {
+        top = std::min (top, from);
+        bottom = std::max (bottom, to);
+    };
+
+    if (! sameFloat (before.barEdge, after.barEdge))
+    {
+        // Below the edge of a loudness bar lie the 2 px edge line and the
+        // 14 px glow (filled from 1 px before the edge to 15 px past it);
+        // the rest of the bar shows the fixed gradient behind it. A
+        // gain-reduction bar grows downwards: the same, mirrored.
+        const bool loud = kind == MeterKind::loudness;
+        const auto glowReach = 15.0f + margin;
+        const auto was = before.barEdge, is = after.barEdge;
+        if (std::isfinite (was) && std::isfinite (is))
+        {
+            if (loud)
+                rows (std::min (was, is) - margin, std::max (was, is) + glowReach);
+            else
+                rows (std::min (was, is) - glowReach, std::max (was, is) + margin);
+        }
+        else
+        {
+            // A bar that comes or goes: all of it.
+            const auto edge = std::isfinite (was) ? was : is;
+            if (loud)
+                rows (edge - margin, (float) getHeight());
+            else
+                rows (0.0f, edge + margin);
+        }
+    }
+
+    // The hold line is 2 px high around its y, the target line 2 px thick.
+    for (const auto& [was, is] : { std::pair { before.holdY, after.holdY }, std::pair { before.targetY, after.targetY } })
+    {
+        if (sameFloat (was, is))
+            continue;
+        for (const auto y : { was, is })
+            if (std::isfinite (y))
+                rows (y - 1.0f - margin, y + 1.0f + margin);
+    }
+
+    if (top < bottom)
+        repaintRows (top, bottom);
+}
+
+void Meter::repaintRows (float top, float bottom)
+{
+    const auto y0 = std::max (0, (int) std::floor (top));
+    const auto y1 = std::min (getHeight(), (int) std::ceil (bottom));
+    if (y1 > y0)
+        repaint (0, y0, getWidth(), y1 - y0);
 }
 
 void Meter::paint (juce::Graphics& g)
@@ -95,11 +192,12 @@ void Meter::paint (juce::Graphics& g)
     const auto h = (float) getHeight();
     const bool loud = kind == MeterKind::loudness;
 
-    const bool showBar = std::isfinite (level) && (loud ? level > -loudnessRange : level > 0.0f);
-    const auto y = showBar ? levelToY (level) : 0.0f;
+    const auto shown = picture();
+    const bool showBar = std::isfinite (shown.barEdge);
+    const auto edge = shown.barEdge;
     const auto bar = ! showBar ? juce::Rectangle<float>()
-                   : loud      ? juce::Rectangle<float> (2.0f, y, w - 4.0f, h - 2.0f - y)
-                               : juce::Rectangle<float> (2.0f, 2.0f, w - 4.0f, std::max (y, 2.0f) - 2.0f);
+                   : loud      ? juce::Rectangle<float> (2.0f, edge, w - 4.0f, h - 2.0f - edge)
+                               : juce::Rectangle<float> (2.0f, 2.0f, w - 4.0f, edge - 2.0f);
 
     {
         // The opaque bar covers the background it stands on, but for its
@@ -123,35 +221,25 @@ void Meter::paint (juce::Graphics& g)
 
     if (showBar)
     {
-        if (bar.getWidth() > 0.0f && bar.getHeight() > 0.0f)
-        {
-            const auto edge = loud ? y : std::max (y, 2.0f);
+        g.setGradientFill (juce::ColourGradient (originColour, 0.0f, loud ? h : 0.0f,
+                                                 farColour, 0.0f, loud ? 0.0f : h, false));
+        g.fillRoundedRectangle (bar, 2.0f);
 
-            g.setGradientFill (juce::ColourGradient (originColour, 0.0f, loud ? h : 0.0f,
-                                                     farColour, 0.0f, loud ? 0.0f : h, false));
-            g.fillRoundedRectangle (bar, 2.0f);
+        // The glow fades out 14 px from the edge; beyond that it adds nothing.
+        const auto glowEnd = loud ? edge + 14.0f : edge - 14.0f;
+        g.setGradientFill (juce::ColourGradient (farColour.withAlpha ((juce::uint8) 0x59), 0.0f, edge,
+                                                 farColour.withAlpha ((juce::uint8) 0), 0.0f, glowEnd, false));
+        g.fillRect (bar.getIntersection (juce::Rectangle<float> (0.0f, std::min (edge, glowEnd) - 1.0f,
+                                                                 w, 16.0f)));
 
-            // The glow fades out 14 px from the edge; beyond that it adds nothing.
-            const auto glowEnd = loud ? edge + 14.0f : edge - 14.0f;
-            g.setGradientFill (juce::ColourGradient (farColour.withAlpha ((juce::uint8) 0x59), 0.0f, edge,
-                                                     farColour.withAlpha ((juce::uint8) 0), 0.0f, glowEnd, false));
-            g.fillRect (bar.getIntersection (juce::Rectangle<float> (0.0f, std::min (edge, glowEnd) - 1.0f,
-                                                                     w, 16.0f)));
-
-            g.setColour (farColour.interpolatedWith (juce::Colour (0xffffffff), 0.25f));
-            g.fillRect (juce::Rectangle<float> (2.0f, loud ? edge : edge - 2.0f, w - 4.0f, 2.0f));
-        }
+        g.setColour (farColour.interpolatedWith (juce::Colour (0xffffffff), 0.25f));
+        g.fillRect (juce::Rectangle<float> (2.0f, loud ? edge : edge - 2.0f, w - 4.0f, 2.0f));
     }
 
-    const auto hold = getDecayedHold (clockNowMs());
-    if (std::isfinite (hold) && (loud ? hold > -loudnessRange : hold > 0.0f))
+    if (std::isfinite (shown.holdY))
     {
-        const auto holdY = levelToY (hold);
-        if (! std::isfinite (level) || std::abs (holdY - levelToY (level)) > 3.0f)
-        {
-            g.setColour (QuillsongTheme::nearWhiteColour.withAlpha ((juce::uint8) 0xd9));
-            g.fillRect (juce::Rectangle<float> (4.0f, holdY - 1.0f, w - 8.0f, 2.0f));
-        }
+        g.setColour (QuillsongTheme::nearWhiteColour.withAlpha ((juce::uint8) 0xd9));
+        g.fillRect (juce::Rectangle<float> (4.0f, shown.holdY - 1.0f, w - 8.0f, 2.0f));
     }
 
     if (! loud)
@@ -163,14 +251,27 @@ void Meter::paint (juce::Graphics& g)
         g.fillRect (juce::Rectangle<float> (w - 8.0f, markY, 8.0f, 2.0f));
     }
 
-    if (std::isfinite (target))
+    if (std::isfinite (shown.targetY))
     {
-        const auto targetY = levelToY (target);
         g.setColour (QuillsongTheme::limeColour);
-        g.drawLine (0.0f, targetY, w, targetY, 2.0f);
+        g.drawLine (0.0f, shown.targetY, w, shown.targetY, 2.0f);
     }
 
+    // The border's stroke is made once for each size and pixel scale:
+    // stroking is the costliest step of a paint of a few rows. It is the
+    // stroke that juce::Graphics::drawRoundedRectangle would make.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (borderSize != getLocalBounds() || borderPixelScale != pixelScale)
+    {
+        juce::Path outline;
+        outline.addRoundedRectangle (juce::Rectangle<float> (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f)),
+                                     3.0f);
+        borderStroke.clear();
+        juce::PathStrokeType (1.0f).createStrokedPath (borderStroke, outline, {}, pixelScale);
+        borderSize = getLocalBounds();
+        borderPixelScale = pixelScale;
+    }
     g.setColour (QuillsongTheme::trackColour);
-    g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 3.0f, 1.0f);
+    g.fillPath (borderStroke);
 }
 }

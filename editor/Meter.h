@@ -29,11 +29,13 @@ namespace marvesta::ui
         explicit Meter (MeterKind kind);
         ~Meter() override;
 
-        // Stores the level and repaints, unless nothing can have changed
-        // (the same level again before any hold exists). A finite level
-        // above the decayed hold restarts the hold.
+        // Stores the level and the hold as it has decayed by now, and
+        // repaints one strip of rows that holds all the drawing they change:
+        // from the bar's old to its new edge with its glow, the old and the
+        // new hold line. A meter whose picture stays the same repaints
+        // nothing. A finite level above the decayed hold restarts the hold.
         void setLevel (float value);
-        // NaN removes the target line.
+        // NaN removes the target line; repaints the rows of the old and new line.
         void setTarget (float value);
 
         // The y of a value from the top, clamped to the component.
@@ -48,6 +50,8 @@ namespace marvesta::ui
         float getLevel() const noexcept              { return level; }
         float getTarget() const noexcept             { return target; }
         float getHoldLevel() const noexcept          { return holdLevel; }
+        // The hold as the meter draws it: decayed to the time of the last setLevel.
+        float getShownHold() const noexcept          { return shownHold; }
         std::int32_t getHoldTimeMs() const noexcept  { return holdTimeMs; }
 
         // The gradient colours; the owner sets them right after construction.
@@ -55,6 +59,18 @@ namespace marvesta::ui
         juce::Colour farColour { QuillsongTheme::barLightBlueColour };  // the opposite end, the glow and the edge
 
     private:
+        // Where the parts that move are drawn, in y from the top. A part that
+        // is not drawn has NaN.
+        struct Picture
+        {
+            float barEdge;   // the moving edge of the bar
+            float holdY;     // the centre of the hold line
+            float targetY;   // the centre of the target line
+        };
+        Picture picture() const;
+        void repaintChanges (const Picture& before, const Picture& after);
+        void repaintRows (float top, float bottom);
+
         static std::uint32_t clockNowMs();
 
         MeterKind kind;
@@ -62,6 +78,15 @@ namespace marvesta::ui
         float target;
         float holdLevel;
         std::int32_t holdTimeMs = 0;
+        // The hold decayed to the time of the last setLevel: painting draws
+        // this, so a picture depends on the meter's values alone, never on
+        // when JUCE gets round to painting it, and a repaint of some rows
+        // draws exactly what the meter decided to show.
+        float shownHold;
+        // The border's stroke for the size and pixel scale it was made for.
+        juce::Path borderStroke;
+        juce::Rectangle<int> borderSize;
+        float borderPixelScale = 0.0f;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Meter)
     };

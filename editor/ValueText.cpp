@@ -10,7 +10,22 @@ juce::String formatOneDecimal (double value, bool plusSign)
     if (r == 0.0)
         r = 0.0;   // also turns -0 into +0
 
-    const auto text = juce::String (r, 1);
+    // Whole tenths written digit by digit give what juce::String (r, 1)
+    // writes, without the stream it takes: the refresh writes readouts 30
+    // times a second. Beyond what a double holds in whole tenths, and for
+    // what is not a number, juce::String writes it.
+    juce::String text;
+    const auto tenths = std::round (r * 10.0);
+    if (std::abs (tenths) < 1.0e15)
+    {
+        const auto k = (long long) tenths;
+        const auto whole = (k < 0 ? -k : k) / 10;
+        text << (k < 0 ? "-" : "") << juce::String (whole) << "." << juce::String ((int) ((k < 0 ? -k : k) % 10));
+    }
+    else
+    {
+        text = juce::String (r, 1);
+    }
     return plusSign && r > 0.0 ? "+" + text : text;
 }
 

@@ -38,7 +38,6 @@ MarvestaProcessor::MarvestaProcessor()
       parameters (*this, nullptr, "MARVESTA", marvesta::buildParameterLayout()),
       presetManager (parameters)
 {
-    handOffPoll.startTimer (20);
 }
 
 MarvestaProcessor::~MarvestaProcessor()
@@ -51,6 +50,8 @@ void MarvestaProcessor::HandOffPoll::timerCallback()
 {
     if (owner.learnAnalysisPending.load())
         owner.handleAsyncUpdate();
+    else if (owner.learner.getState() != LearnStatus::capturing)
+        stopTimer();   // the audio thread raises the flag only while capturing
 }
 
 const juce::String MarvestaProcessor::getName() const { return "MARVESTA"; }
@@ -422,6 +423,8 @@ void MarvestaProcessor::toggleLearn()
     learnAnalysisPending.exchange (false);
     const double rate = getSampleRate();
     learner.startCapture (rate > 0.0 ? rate : 44100.0);
+    if (learner.getState() == LearnStatus::capturing)
+        handOffPoll.startTimer (20);
 }
 
 void MarvestaProcessor::onLearnFinished()

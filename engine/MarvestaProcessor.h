@@ -118,7 +118,9 @@ private:
 
     // Picks up the audio thread's LEARN hand-off on the message thread. The
     // audio thread only raises learnAnalysisPending: posting a message from
-    // there would lock the message queue and could allocate.
+    // there would lock the message queue and could allocate. It runs from the
+    // start of a capture until the capture has ended and nothing is pending,
+    // so an instance that is not learning wakes nobody.
     struct HandOffPoll : juce::Timer
     {
         explicit HandOffPoll (MarvestaProcessor& p) : owner (p) {}

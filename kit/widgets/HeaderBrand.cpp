@@ -1,5 +1,6 @@
 #include "widgets/HeaderBrand.h"
 
+#include "theme/ClipTouches.h"
 #include "theme/QuillsongTheme.h"
 #include "theme/TextWidth.h"
 
@@ -9,6 +10,22 @@ void drawHeaderBrand (juce::Graphics& g, const juce::Drawable* logo, int x, int 
                       const juce::String& productName, bool showPro,
                       juce::Rectangle<int> subtitleArea, const juce::String& subtitle)
 {
+    // Nothing to draw when the clip leaves the brand out: its badge's paths
+    // would each be rasterised over the whole clip (a drawable paints
+    // unclipped). The block reaches from the badge to the subtitle and to
+    // the end of the name (and PRO), taken as no wider than a font height a
+    // character, so that testing it lays out no text; all within 2 px.
+    const auto nameFont = QuillsongTheme::getBoldFont (20.0f);
+    const auto nameChars = productName.length() + (showPro ? 4 : 0);
+    const auto block = juce::Rectangle<int> (x, y, 40, 40)
+                           .getUnion ({ x + 48, y + 2, 116, 14 })
+                           .getUnion (juce::Rectangle<float> ((float) x + 48.0f, (float) y + 36.0f - nameFont.getAscent(),
+                                                              (float) nameChars * nameFont.getHeight(), nameFont.getHeight())
+                                          .getSmallestIntegerContainer())
+                           .getUnion (subtitleArea);
+    if (! quillsong::clipTouches (g, block.expanded (2)))
+        return;
+
     if (logo != nullptr)
         logo->drawWithin (g, juce::Rectangle<float> ((float) x, (float) y, 40.0f, 40.0f),
                           juce::RectanglePlacement::centred, 1.0f);
@@ -18,7 +35,6 @@ void drawHeaderBrand (juce::Graphics& g, const juce::Drawable* logo, int x, int 
     g.drawText ("QUILLSONG VARNO", juce::Rectangle<int> (x + 48, y + 2, 116, 14),
                 juce::Justification::centredLeft, false);
 
-    const auto nameFont = QuillsongTheme::getBoldFont (20.0f);
     g.setFont (nameFont);
     g.setColour (QuillsongTheme::nearWhiteColour);
     g.drawSingleLineText (productName, x + 48, y + 36, juce::Justification::left);

@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "MusicPlayer.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -19,36 +21,7 @@ FakeUiClock::~FakeUiClock()
 
 void playMusic (MarvestaProcessor& p, double seconds, float levelDb)
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
-    p.setRateAndBufferSizeDetails (rate, block);
-    p.prepareToPlay (rate, block);
-
-    // A bass note, a chord and a noisy beat every half second: loud parts
-    // and quiet parts, like a song.
-    const auto peak = juce::Decibels::decibelsToGain (levelDb);
-    juce::Random random (7);
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    const auto total = (juce::int64) (seconds * rate);
-    for (juce::int64 start = 0; start < total; start += block)
-    {
-        const auto n = (int) std::min<juce::int64> (block, total - start);
-        buffer.setSize (2, n, false, false, true);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto t = (double) (start + i) / rate;
-            const auto beat = std::fmod (t, 0.5);
-            const auto hit = std::exp (-beat * 18.0) * (random.nextFloat() * 2.0f - 1.0f);
-            const auto tone = 0.5 * std::sin (juce::MathConstants<double>::twoPi * 55.0 * t)
-                            + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * t)
-                            + 0.15 * std::sin (juce::MathConstants<double>::twoPi * 554.4 * t);
-            const auto v = (float) (peak * (0.6 * tone + 0.4 * hit));
-            buffer.setSample (0, i, v);
-            buffer.setSample (1, i, v * 0.9f);
-        }
-        p.processBlock (buffer, midi);
-    }
+    MusicPlayer (p, levelDb).play (seconds);
 }
 
 juce::Image render (juce::Component& c, float scale)

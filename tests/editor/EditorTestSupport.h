@@ -25,7 +25,7 @@ namespace edtest
         std::function<double()> previous;
     };
 
-    // Processes seconds of the host tool's music-like test signal at the
+    // Prepares the processor and plays seconds of MusicPlayer's signal at the
     // given level, so the meters and the gain-reduction readout have values.
     void playMusic (MarvestaProcessor& p, double seconds, float levelDb = -10.0f);
 

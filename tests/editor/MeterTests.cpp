@@ -3,7 +3,9 @@
 
 #include "Meter.h"
 
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -145,32 +147,80 @@ TEST_F (MeterFixture, HoldSurvivesTheWrapOfTheMillisecondCount)
     EXPECT_FLOAT_EQ (loudness.getHoldLevel(), -10.0f);
 }
 
-TEST_F (MeterFixture, RepaintsOnlyWhenSomethingCanHaveChanged)
+// Every pixel that a change alters lies in the rows that the meter repaints,
+// one strip from where a part was to where it is: few rows when little
+// moved, and nothing when a change alters nothing.
+TEST_F (MeterFixture, RepaintsTheRowsThatChangeAndNothingElse)
 {
-    testsupport::RepaintRecorder repaints (loudness);
+    using Step = std::function<void (Meter&)>;
+    auto level = [] (float v) { return [v] (Meter& m) { m.setLevel (v); }; };
+    auto target = [] (float v) { return [v] (Meter& m) { m.setTarget (v); }; };
+    auto later = [this] (double ms, float v) { return [this, ms, v] (Meter& m) { clock.now += ms; m.setLevel (v); }; };
+    auto steps = [] (std::vector<Step> all) { return [all] (Meter& m) { for (const auto& s : all) s (m); }; };
+    auto none = [] (Meter&) {};
 
-    loudness.setLevel (-inf);
-    loudness.setLevel (-inf);
-    EXPECT_TRUE (repaints.areas.empty());
-    EXPECT_FALSE (std::isfinite (loudness.getHoldLevel()));
+    struct Case { const char* what; MeterKind kind; Step before, change; int maxRows; };
+    const Case cases[] = {
+        { "minus infinity again", MeterKind::loudness, level (-inf), level (-inf), 0 },
+        { "NaN after minus infinity", MeterKind::loudness, level (-inf), level (nan), 0 },
+        { "the same level while the hold holds", MeterKind::loudness, level (-20.0f), later (1000.0, -20.0f), 0 },
+        { "a hold that has fallen off the scale", MeterKind::loudness, steps ({ level (-30.0f), later (3000.0, -inf) }),
+          later (100.0, -inf), 0 },
+        { "the same target", MeterKind::loudness, target (-14.0f), target (-14.0f), 0 },
+        { "NaN target twice", MeterKind::loudness, target (nan), target (nan), 0 },
+        { "the bar rises 1 LU", MeterKind::loudness, level (-20.0f), level (-19.0f), 40 },
+        { "the bar falls 1 LU below its hold", MeterKind::loudness, level (-20.0f), later (100.0, -21.0f), 50 },
+        { "the hold falls above a low bar", MeterKind::loudness, steps ({ level (-10.0f), level (-30.0f) }),
+          later (2000.0, -30.0f), 70 },
+        { "a bar comes", MeterKind::loudness, none, level (-20.0f), 200 },
+        { "a bar goes", MeterKind::loudness, level (-20.0f), later (100.0, -inf), 200 },
+        { "a reduction bar grows 1 dB", MeterKind::gainReduction, level (3.0f), level (4.0f), 45 },
+        { "a reduction bar goes", MeterKind::gainReduction, level (3.0f), later (100.0, 0.0f), 80 },
+        { "the target moves 2 LU", MeterKind::loudness, target (-14.0f), target (-12.0f), 30 },
+        { "the target goes", MeterKind::gainReduction, target (6.0f), target (nan), 8 },
+    };
 
-    loudness.setLevel (nan);   // stored and repainted, but no hold
-    EXPECT_EQ (repaints.areas.size(), 1u);
+    for (const auto& c : cases)
+    {
+        Meter m { c.kind };
+        m.setBounds (0, 0, 80, 360);
+        m.setVisible (true);
+        c.before (m);
+        const auto before = paintOf (m);
+        testsupport::RepaintRecorder repaints (m);
+        c.change (m);
+        const auto after = paintOf (m);
+
+        std::vector<bool> repainted ((size_t) m.getHeight(), false);
+        int repaintedRows = 0;
+        for (const auto& area : repaints.areas)
+        {
+            EXPECT_EQ (area.getWidth(), m.getWidth()) << c.what;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                if (! repainted[(size_t) y])
+                    repainted[(size_t) y] = true, ++repaintedRows;
+        }
+        int changedRows = 0;
+        for (int y = 0; y < m.getHeight(); ++y)
+            for (int x = 0; x < m.getWidth(); ++x)
+                if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                {
+                    EXPECT_TRUE (repainted[(size_t) y]) << c.what << ": row " << y << " changed unrepainted";
+                    ++changedRows;
+                    break;
+                }
+        EXPECT_EQ (changedRows > 0, c.maxRows > 0) << c.what << ": what the meter shows";
+        EXPECT_LE (repaintedRows, c.maxRows) << c.what;
+        if (c.maxRows == 0)
+        {
+            EXPECT_TRUE (repaints.areas.empty()) << c.what;
+        }
+    }
+
+    // NaN is stored, though it shows nothing and starts no hold.
+    loudness.setLevel (nan);
     EXPECT_TRUE (std::isnan (loudness.getLevel()));
     EXPECT_FALSE (std::isfinite (loudness.getHoldLevel()));
-    const auto image = paintOf (loudness);
-    EXPECT_TRUE (colourNear (pixel (image, 40, 355), meterBackground));
-
-    loudness.setLevel (-20.0f);
-    loudness.setLevel (-20.0f);   // a hold exists now: every call repaints
-    EXPECT_EQ (repaints.areas.size(), 3u);
-
-    repaints.areas.clear();
-    loudness.setTarget (-14.0f);
-    loudness.setTarget (-14.0f);
-    loudness.setTarget (nan);
-    loudness.setTarget (nan);
-    EXPECT_EQ (repaints.areas.size(), 2u);
 }
 
 TEST_F (MeterFixture, HoldLineHidesWithinThreePixelsOfTheLevel)

@@ -49,6 +49,11 @@ TEST_F (PaintFixture, BackgroundMeterAreaAndItsOutline)
     EXPECT_TRUE (colourNear (pixel (image, 685, 300), juce::Colour (0xff2a3440), 6));
     EXPECT_TRUE (colourNear (pixel (image, 400, 90), juce::Colour (0xff2a3440), 6));
     EXPECT_TRUE (colourNear (pixel (image, 687, 300), panelBackground, 2));
+    // The outline rounds every corner with its 10 px radius: at 45 degrees
+    // it crosses (276, 94) and its mirror images.
+    for (const auto& p : { juce::Point<int> (276, 94), juce::Point<int> (683, 94), juce::Point<int> (276, 581),
+                           juce::Point<int> (683, 581) })
+        EXPECT_TRUE (colourNear (pixel (image, p.x, p.y), juce::Colour (0xff2a3440), 10)) << p.toString();
 }
 
 TEST_F (PaintFixture, SectionTitlesWithTheirRules)

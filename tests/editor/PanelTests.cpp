@@ -326,20 +326,6 @@ TEST_F (PanelFixture, RefreshCopiesMetersAndReadouts)
     EXPECT_NE (panel->getReadoutText ("integrated"), "INTEGRATED -- LUFS");
 }
 
-TEST_F (PanelFixture, SteadyRefreshRepaintsTheMeterAreaAndNothingElse)
-{
-    panel->setVisible (true);
-    panel->refreshFromProcessor();
-    testsupport::RepaintRecorder repaints (*panel);
-    panel->timerCallback();
-
-    const juce::Rectangle<int> meterArea (274, 90, 412, 496);
-    ASSERT_FALSE (repaints.areas.empty());
-    EXPECT_NE (std::find (repaints.areas.begin(), repaints.areas.end(), meterArea), repaints.areas.end());
-    for (const auto& area : repaints.areas)
-        EXPECT_TRUE (meterArea.contains (area)) << area.toString();
-}
-
 TEST_F (PanelFixture, LearnStatusTable)
 {
     struct Case { int state; LearnResult result; const char* line1; juce::uint32 colour; const char* line2; };

@@ -4,7 +4,9 @@
 #include "ProcessorTestAccess.h"
 #include "ValueText.h"
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -23,6 +25,29 @@ TEST (ValueText, FormatOneDecimalRoundsHalvesAwayAndNeverSignsZero)
     };
     for (const auto& c : cases)
         EXPECT_EQ (formatOneDecimal (c.value, c.plus), c.text) << c.value << (c.plus ? " with +" : "");
+}
+
+// The texts are written without a stream: they must read as JUCE's own
+// one-decimal text of the rounded value, for every value.
+TEST (ValueText, FormatOneDecimalWritesWhatJuceWritesForTheRoundedValue)
+{
+    auto juceText = [] (double value, bool plus)
+    {
+        auto r = std::round (value * 10.0) / 10.0;
+        if (r == 0.0)
+            r = 0.0;
+        const auto text = juce::String (r, 1);
+        return plus && r > 0.0 ? "+" + text : text;
+    };
+    std::vector<double> values { 0.05, -0.05, 0.15, -0.15, 0.25, 2.675, -2.675, 1.0e14 + 0.05, -1.0e14 - 0.25,
+                                 9.99e14, 1.0e15, -1.0e16, 1.0e300, inf, -inf, nan };
+    for (int i = -300000; i <= 300000; i += 7)
+        values.push_back ((double) i * 0.013579);
+    for (int i = -2000; i <= 2000; ++i)
+        values.push_back ((double) i / 20.0);   // the halves themselves
+    for (const auto v : values)
+        for (const bool plus : { false, true })
+            ASSERT_EQ (formatOneDecimal (v, plus), juceText (v, plus)) << v << (plus ? " with +" : "");
 }
 
 TEST (ValueText, FormatLufsShowsDashesForNoValueAndAtOrBelowMinus70)

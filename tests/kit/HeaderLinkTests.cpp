@@ -224,4 +224,42 @@ TEST (HeaderBrand, PiecesInPlace)
     EXPECT_TRUE (withoutLogo.withColour (juce::Colours::red).empty());
     EXPECT_EQ (withoutLogo.textRuns().size(), 3u);
 }
+// Drawn clipped to any small tile, the brand puts into the tile what the whole
+// drawing has there: no part is left out for lying beyond what the brand
+// takes as its extent (at 150 %, where JUCE's own clip test is coarse).
+TEST (HeaderBrand, EveryTileOfTheClipGetsItsPart)
+{
+    DebianFontsInSlots fonts;
+    juce::DrawableRectangle logo;
+    logo.setRectangle (juce::Parallelogram<float> (juce::Rectangle<float> (0, 0, 100, 100)));
+    logo.setFill (juce::Colours::red);
+    constexpr float scale = 1.5f;
+
+    for (bool showPro : { false, true })
+    {
+        auto draw = [&] (juce::Image& image, juce::Rectangle<int> clip)
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (clip);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            drawHeaderBrand (g, &logo, 10, 2, "MARVESTA", showPro, { 172, 4, 48, 16 }, "v1.0.0");
+        };
+        juce::Image whole (juce::Image::ARGB, 390, 75, true, juce::SoftwareImageType());
+        draw (whole, whole.getBounds());
+
+        constexpr int tile = 6;
+        for (int ty = 0; ty < whole.getHeight(); ty += tile)
+            for (int tx = 0; tx < whole.getWidth(); tx += tile)
+            {
+                const juce::Rectangle<int> area (tx, ty, tile, tile);
+                juce::Image part (juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true, juce::SoftwareImageType());
+                draw (part, area);
+                for (int y = area.getY(); y < std::min (area.getBottom(), whole.getHeight()); ++y)
+                    for (int x = area.getX(); x < std::min (area.getRight(), whole.getWidth()); ++x)
+                        // A tile's edge may cut a shape 1/256 px differently.
+                        ASSERT_TRUE (colourNear (part.getPixelAt (x, y), whole.getPixelAt (x, y), 8))
+                            << "PRO " << showPro << ", pixel " << x << ", " << y;
+            }
+    }
+}
 }

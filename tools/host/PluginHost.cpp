@@ -2,6 +2,16 @@
 
 #include "ParameterTable.h"
 
+#include <cmath>
+
+namespace juce
+{
+    // One step of JUCE's own message loop (juce_events, on Linux and on
+    // Windows): dispatches the next message, first waiting for one unless
+    // told to return. JUCE keeps its declaration to itself.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
     juce::String hostedId (const juce::AudioProcessorParameter& p)
@@ -269,6 +279,30 @@ void PluginHost::loadState (const juce::MemoryBlock& state)
 
 void PluginHost::pumpMessages (int milliseconds)
 {
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
-        mm->runDispatchLoopUntil (std::max (1, milliseconds));
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr)
+        return;
+
+    // Asleep between messages, as an application's own loop is. JUCE's timed
+    // loop (runDispatchLoopUntil) polls instead, sleeping a millisecond
+    // between polls: a thousand wake-ups a second, some per cent of a core
+    // for a host that only waits. A timer wakes the wait when time is up.
+    struct Alarm : public juce::Timer
+    {
+        explicit Alarm (double endMs) : end (endMs) { arm(); }
+        ~Alarm() override { stopTimer(); }
+        void arm() { startTimer (std::max (1, (int) std::ceil (end - juce::Time::getMillisecondCounterHiRes()))); }
+        void timerCallback() override
+        {
+            if (juce::Time::getMillisecondCounterHiRes() < end)
+                arm();
+            else
+                stopTimer();
+        }
+        double end;
+    };
+
+    const Alarm alarm (juce::Time::getMillisecondCounterHiRes() + std::max (1, milliseconds));
+    while (juce::Time::getMillisecondCounterHiRes() < alarm.end && ! mm->hasStopMessageBeenSent())
+        juce::dispatchNextMessageOnSystemQueue (false);
 }

@@ -240,6 +240,10 @@ namespace
                 host.process (buffer, block);
                 played += block;
             }
+
+            // Wakes again when the next block is due, not before.
+            const auto nextMs = started + (double) (played + block) * 1000.0 / rate;
+            startTimer (std::max (1, (int) std::ceil (nextMs - juce::Time::getMillisecondCounterHiRes())));
         }
 
         PluginHost& host;
@@ -277,8 +281,11 @@ namespace
         {
             HostWindow window (editor, closed);
             const auto until = juce::Time::getMillisecondCounterHiRes() + o.signal.seconds * 1000.0;
+            // The loop waits for messages; it looks at the close and the time
+            // five times a second.
             while (! closed && ! (o.haveSeconds && juce::Time::getMillisecondCounterHiRes() >= until))
-                PluginHost::pumpMessages (20);
+                PluginHost::pumpMessages (o.haveSeconds ? juce::jlimit (1, 200, (int) (until - juce::Time::getMillisecondCounterHiRes()))
+                                                        : 200);
         }
         player.reset();
         PluginHost::pumpMessages (20);

@@ -1,0 +1,225 @@
+// What the window draws again between two refreshes: nothing while nothing
+// moves, little while music plays, and always enough that drawing only those
+// areas gives the same picture as drawing the whole window.
+#include "EditorTestSupport.h"
+
+#include "MarvestaEditor.h"
+#include "MusicPlayer.h"
+#include "ProcessorTestAccess.h"
+#include "UiScaleSettings.h"
+
+#include <cstring>
+#include <optional>
+
+namespace
+{
+juce::Image fullPicture (juce::Component& window)
+{
+    juce::Image image (juce::Image::ARGB, window.getWidth(), window.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    window.paintEntireComponent (g, true);
+    return image;
+}
+
+// Where two pictures of one size first differ; nothing when they agree.
+std::optional<juce::Point<int>> firstDifference (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+                    return juce::Point<int> { x, y };
+    return {};
+}
+
+juce::RectangleList<int> regionOf (const std::vector<juce::Rectangle<int>>& areas, juce::Rectangle<int> bounds)
+{
+    juce::RectangleList<int> region;
+    for (const auto& area : areas)
+        region.add (area.getIntersection (bounds));
+    return region;
+}
+
+// Draws a frame the way JUCE's X11 peer does: the bounding box of the
+// invalidated areas is rendered into an image of its own, clipped to the
+// areas and with the origin moved to the box's corner, and the areas are
+// copied from there into the window's picture.
+void drawInvalidated (juce::Component& window, const std::vector<juce::Rectangle<int>>& areas, juce::Image& picture)
+{
+    const auto region = regionOf (areas, window.getLocalBounds());
+    if (region.isEmpty())
+        return;
+    const auto box = region.getBounds();
+    juce::Image frame (juce::Image::ARGB, box.getWidth(), box.getHeight(), true, juce::SoftwareImageType());
+    {
+        auto clip = region;
+        clip.offsetAll (-box.getX(), -box.getY());
+        juce::LowLevelGraphicsSoftwareRenderer context (frame, -box.getPosition(), clip);
+        juce::Graphics g (context);
+        window.paintEntireComponent (g, true);
+    }
+    for (const auto& r : region)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                picture.setPixelAt (x, y, frame.getPixelAt (x - box.getX(), y - box.getY()));
+}
+
+struct RepaintFixture : public ::testing::Test
+{
+    edtest::FakeUiClock clock;
+    testsupport::TemporaryHome home;
+    MarvestaProcessor processor;
+    edtest::MusicPlayer player { processor, -9.0f };
+
+    // The time between two refreshes passes, with music or silence playing,
+    // and the panel's timer refreshes.
+    void frame (MarvestaEditor& editor, bool music, double milliseconds = 33.0)
+    {
+        clock.now += milliseconds;
+        if (music)
+            player.play (milliseconds / 1000.0);
+        else
+            player.playSilence (milliseconds / 1000.0);
+        editor.getPanel().timerCallback();
+    }
+};
+
+TEST_F (RepaintFixture, DrawingWhatTheRefreshesInvalidateGivesTheFullPictureAtEveryScale)
+{
+    setParameter (processor, "gain", 12.0f);
+    player.play (3.0);
+
+    for (const auto scale : UiScaleSettings::get().scales)
+    {
+        MarvestaEditor editor (processor);
+        editor.setScale (scale);
+        editor.setVisible (true);   // an invisible component passes no repaints on
+        editor.getPanel().refreshFromProcessor();
+        auto picture = fullPicture (editor);
+        testsupport::RepaintRecorder repaints (editor);
+
+        // Bars, holds and readouts on the move; the target lines moving from
+        // meter to meter and along the scale; then silence until the bars
+        // and the holds have gone.
+        struct Step { bool music; double ms; std::function<void()> before; };
+        std::vector<Step> steps;
+        for (int i = 0; i < 20; ++i)
+            steps.push_back ({ true, 33.0, {} });
+        steps.push_back ({ true, 33.0, [this] { setParameter (processor, "mode", 0.0f); } });
+        steps.push_back ({ true, 33.0, [this] { setParameter (processor, "targetGr", 6.5f); } });
+        steps.push_back ({ true, 33.0, [this] { setParameter (processor, "mode", 1.0f); } });
+        steps.push_back ({ true, 33.0, [this] { setParameter (processor, "targetLufs", -11.3f); } });
+        for (int i = 0; i < 45; ++i)
+            steps.push_back ({ false, 100.0, {} });
+
+        for (size_t i = 0; i < steps.size(); ++i)
+        {
+            if (steps[i].before)
+                steps[i].before();
+            frame (editor, steps[i].music, steps[i].ms);
+            drawInvalidated (editor, repaints.areas, picture);
+            repaints.areas.clear();
+
+            const auto full = fullPicture (editor);
+            if (const auto at = firstDifference (picture, full))
+            {
+                const auto name = "repaint-" + juce::String (juce::roundToInt (scale * 100.0f)) + "-step-" + juce::String ((int) i);
+                edtest::savePng (picture, name + "-drawn.png");
+                edtest::savePng (full, name + "-full.png");
+                FAIL() << "at " << scale * 100.0f << " %, step " << i << ": the pixel at " << at->toString()
+                       << " was not drawn again: " << picture.getPixelAt (at->x, at->y).toDisplayString (true)
+                       << " instead of " << full.getPixelAt (at->x, at->y).toDisplayString (true);
+            }
+        }
+    }
+}
+
+TEST_F (RepaintFixture, NothingIsDrawnAgainWhileNothingMoves)
+{
+    MarvestaEditor editor (processor);
+    editor.setScale (1.0f);
+    editor.setVisible (true);
+    testsupport::RepaintRecorder repaints (editor);
+
+    for (int i = 0; i < 10; ++i)
+        frame (editor, false);
+    EXPECT_EQ (repaints.count(), 0) << "a window without signal";
+
+    for (int i = 0; i < 30; ++i)
+        frame (editor, true);
+    EXPECT_GT (repaints.count(), 0) << "music moves the meters";
+
+    // Long enough for the momentary readouts to fall away and the holds to
+    // fall off the scale; the short-term and integrated texts stay.
+    for (int i = 0; i < 60; ++i)
+        frame (editor, false, 100.0);
+    repaints.areas.clear();
+    for (int i = 0; i < 10; ++i)
+        frame (editor, false);
+    EXPECT_EQ (repaints.count(), 0) << "a window after the music stopped";
+}
+
+// In silence, a faint click (-34 dBFS) gives the output a true peak and
+// nothing else that the window shows (it stays below every meter and gate):
+// the refresh repaints that readout alone.
+TEST_F (RepaintFixture, AChangedReadoutRepaintsOnlyItsOwnPlace)
+{
+    player.playSilence (1.0);
+    MarvestaEditor editor (processor);
+    editor.setScale (1.0f);
+    editor.setVisible (true);
+    auto& panel = editor.getPanel();
+    panel.refreshFromProcessor();
+    const auto truePeakBefore = panel.getReadoutText ("truePeak");
+    const auto others = [&panel]
+    {
+        juce::StringArray texts;
+        for (const auto* key : { "in", "out", "gr", "integrated" })
+            texts.add (panel.getReadoutText (key));
+        return texts;
+    };
+    const auto othersBefore = others();
+
+    juce::AudioBuffer<float> click (2, 512);
+    click.clear();
+    click.setSample (0, 100, 0.02f);
+    click.setSample (1, 100, 0.02f);
+    juce::MidiBuffer midi;
+    processor.processBlock (click, midi);
+
+    testsupport::RepaintRecorder repaints (panel);   // the panel's own areas, without the corner
+    panel.timerCallback();
+
+    ASSERT_NE (panel.getReadoutText ("truePeak"), truePeakBefore);
+    ASSERT_EQ (others().joinIntoString (" / "), othersBefore.joinIntoString (" / "));
+    const juce::Rectangle<int> truePeakPlace (484, 558, 190, 22);
+    ASSERT_FALSE (repaints.areas.empty());
+    for (const auto& area : repaints.areas)
+        EXPECT_TRUE (truePeakPlace.expanded (4).contains (area)) << area.toString();
+}
+
+TEST_F (RepaintFixture, MovingMetersRedrawAFractionOfTheMeterArea)
+{
+    setParameter (processor, "gain", 12.0f);
+    player.play (3.0);
+    MarvestaEditor editor (processor);
+    editor.setScale (1.0f);
+    editor.setVisible (true);
+    editor.getPanel().refreshFromProcessor();
+    testsupport::RepaintRecorder repaints (editor);
+
+    juce::int64 drawn = 0;
+    constexpr int frames = 60;
+    for (int i = 0; i < frames; ++i)
+    {
+        frame (editor, true);
+        for (const auto& r : regionOf (repaints.areas, editor.getLocalBounds()))
+            drawn += (juce::int64) r.getWidth() * r.getHeight();
+        repaints.areas.clear();
+    }
+    const auto meterArea = (juce::int64) MarvestaPanel::meterAreaW * MarvestaPanel::meterAreaH;
+    EXPECT_LT (drawn / frames, meterArea / 10) << "pixels drawn per refresh";
+}
+}
