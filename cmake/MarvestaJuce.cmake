@@ -60,9 +60,11 @@ if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
 
 # On Windows the same decoders come from the cross-built static libraries
-# (tools/static-deps.sh) and MinGW's zlib; the plug-in's copy links them too.
+# (tools/setup.sh --windows) and MinGW's zlib; the plug-in's copy links them too.
 add_library(marvesta_juce_image_libs INTERFACE)
 if(WIN32)
+    include(MarvestaStaticDeps)
+    marvesta_require_static_deps(windows "${WINDOWS_DEPS_PREFIX}")
     find_package(ZLIB REQUIRED)
     find_package(PNG REQUIRED)
     find_package(JPEG REQUIRED)

@@ -5,17 +5,24 @@
 # even changed its file name). So the module links them in: the C++ and GCC
 # runtimes from GCC's own archives, libsodium, libpng and libjpeg as
 # position-independent archives built from Debian's source packages of the
-# versions installed here (tools/static-deps.sh; Debian's own archives are not
-# built for a shared object). The export map keeps all of it out of the
+# versions installed here (tools/static-deps.sh, run by tools/setup.sh;
+# Debian's own archives are not built for a shared object). The export map keeps all of it out of the
 # module's dynamic symbol table.
 #
+include(MarvestaStaticDeps)
+
 # Tests and tools keep linking the system's shared libraries: only targets
 # given to marvesta_self_contained() get the archives. The project's libraries
 # are compiled once for both, against the system's libsodium headers, which
 # are those of the same version.
 
-set(MARVESTA_BUNDLE_DEPS_PREFIX "${CMAKE_BINARY_DIR}/bundle-deps" CACHE PATH
-    "Prefix of the position-independent libraries linked into the Linux bundle")
+if(DEFINED ENV{MARVESTA_LINUX_DEPS_PREFIX} AND NOT "$ENV{MARVESTA_LINUX_DEPS_PREFIX}" STREQUAL "")
+    set(_default_prefix "$ENV{MARVESTA_LINUX_DEPS_PREFIX}")
+else()
+    set(_default_prefix "${MARVESTA_ROOT}/build-deps/linux")
+endif()
+set(MARVESTA_BUNDLE_DEPS_PREFIX "${_default_prefix}" CACHE PATH
+    "Prefix of the position-independent libraries linked into the Linux bundle (tools/setup.sh builds them)")
 
 # A library's usage as seen by each target that links it: a self-contained
 # one gets the given archives and the prefix's headers, every other target
@@ -44,14 +51,8 @@ function(marvesta_self_contained juceCopy module)
         return()
     endif()
 
-    # Built once per prefix; later runs only compare the stamp.
     set(_prefix "${MARVESTA_BUNDLE_DEPS_PREFIX}")
-    set(_script "${MARVESTA_ROOT}/tools/static-deps.sh")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_script}")
-    execute_process(COMMAND bash "${_script}" linux "${_prefix}" RESULT_VARIABLE _result)
-    if(NOT _result EQUAL 0)
-        message(FATAL_ERROR "the bundle's static libraries could not be built into ${_prefix}")
-    endif()
+    marvesta_require_static_deps(linux "${_prefix}")
 
     # JUCE's image decoders (which JUCE's plug-in targets always link) and
     # the engine's libsodium.

@@ -6,8 +6,8 @@
 #         -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5
 #
 # The target libraries Debian does not ship for MinGW (libpng, libjpeg-turbo,
-# libsodium) come from tools/static-deps.sh windows, which installs them into
-# WINDOWS_DEPS_PREFIX (default build/windows-deps, as the script does).
+# libsodium) come from tools/setup.sh --windows, which builds them into
+# WINDOWS_DEPS_PREFIX (default build-deps/windows, as tools/static-deps.sh).
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -26,7 +26,7 @@ if(NOT WINDOWS_DEPS_PREFIX)
     if(DEFINED ENV{WINDOWS_DEPS_PREFIX} AND NOT "$ENV{WINDOWS_DEPS_PREFIX}" STREQUAL "")
         set(WINDOWS_DEPS_PREFIX "$ENV{WINDOWS_DEPS_PREFIX}")
     else()
-        get_filename_component(WINDOWS_DEPS_PREFIX "${CMAKE_CURRENT_LIST_DIR}/../build/windows-deps" ABSOLUTE)
+        get_filename_component(WINDOWS_DEPS_PREFIX "${CMAKE_CURRENT_LIST_DIR}/../build-deps/windows" ABSOLUTE)
     endif()
 endif()
 set(WINDOWS_DEPS_PREFIX "${WINDOWS_DEPS_PREFIX}" CACHE PATH "Prefix of the cross-built Windows libraries")

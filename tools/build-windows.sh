@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds MARVESTA for 64-bit Windows on this Debian machine with MinGW-w64:
 # the VST3 bundle, the project's host (marvesta-host.exe) and the tests that
-# run under Wine. Installs what it needs (MinGW-w64, Wine, the target
-# libraries; tools/static-deps.sh) and asks nothing.
+# run under Wine. Installs what it needs first (tools/setup.sh --windows:
+# MinGW-w64, Wine, the target libraries) and asks nothing.
 #
 #   bash tools/build-windows.sh            (build folder: build-windows, or MARVESTA_WINDOWS_BUILD_DIR)
 #
@@ -10,7 +10,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MARVESTA_WINDOWS_BUILD_DIR:-$root/build-windows}"
-deps="${WINDOWS_DEPS_PREFIX:-$build/deps}"
 
 # Each compiler takes about 1.6 GB on JUCE's largest modules: no more jobs
 # than the memory holds.
@@ -21,7 +20,7 @@ fits=$(( memory_kb / 1700000 ))
 [ "$jobs" -le "$fits" ] || jobs=$fits
 
 mkdir -p "$build"
-STATIC_DEPS_JOBS="$jobs" bash "$root/tools/static-deps.sh" windows "$deps"
+STATIC_DEPS_JOBS="$jobs" bash "$root/tools/setup.sh" --windows
 
 # Debian's JUCE package keeps its CMake files in the build machine's
 # multiarch folder, which a cross build does not search.
@@ -31,7 +30,6 @@ juce_dir=$(ls -d /usr/lib/*/cmake/JUCE-* 2>/dev/null | sort -V | tail -n 1)
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW-w64-x86_64.cmake" \
     -DJUCE_DIR="$juce_dir" \
-    -DWINDOWS_DEPS_PREFIX="$deps" \
     -DCMAKE_BUILD_TYPE=Release \
     -DMARVESTA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --parallel "$jobs"

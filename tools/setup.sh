@@ -1,20 +1,41 @@
 #!/usr/bin/env bash
-# Installs what building and testing MARVESTA needs, from Debian's packages,
-# when it is missing. Safe to run again; asks nothing.
+# The one step that installs: what building and testing MARVESTA needs, from
+# Debian's packages when it is missing, and the static libraries that the
+# bundles link in, built from Debian's source packages (tools/static-deps.sh).
+# After it, configuring and building need no network. Safe to run again
+# (quick when all is there); asks nothing.
+#
+#   tools/setup.sh             for the Linux bundle, the tools and the tests
+#   tools/setup.sh --windows   the same, and MinGW-w64, Wine and the Windows
+#                              bundle's libraries
+#
+# The libraries go to build-deps/linux and build-deps/windows in the source
+# folder (MARVESTA_LINUX_DEPS_PREFIX and WINDOWS_DEPS_PREFIX move them), where
+# the build looks for them.
 set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+windows=0
+case "${1:-}" in
+    "") ;;
+    --windows) windows=1 ;;
+    *) echo "usage: setup.sh [--windows]" >&2; exit 2 ;;
+esac
 
 packages=(
     build-essential cmake ninja-build pkg-config git
     juce-modules-source
     libsodium-dev
-    # the Linux bundle's own libraries, from Debian's sources (tools/static-deps.sh)
-    autoconf automake libtool dpkg-dev patch xz-utils zlib1g-dev
+    # the bundles' own libraries, from Debian's sources (tools/static-deps.sh)
+    autoconf automake libtool make dpkg-dev patch xz-utils zlib1g-dev
     # a bare Debian system to load the bundle in
     mmdebstrap
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox libx11-dev libxtst-dev
     fonts-noto-cjk fonts-noto-core fonts-jetbrains-mono fonts-dejavu-core python3-fonttools
 )
+if [ $windows -eq 1 ]; then
+    packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,15 +44,19 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    sudo_cmd=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo_cmd=(sudo)
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -q </dev/null
+    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
+        -o DPkg::Lock::Timeout=600 "${missing[@]}" </dev/null
 fi
 
-echo "setup: installing ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-    sudo_cmd=(sudo)
+bash "$root/tools/static-deps.sh" linux
+if [ $windows -eq 1 ]; then
+    bash "$root/tools/static-deps.sh" windows
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q </dev/null
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null

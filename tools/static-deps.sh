@@ -2,12 +2,18 @@
 # Builds libpng, libjpeg-turbo and libsodium from Debian's source packages as
 # static archives into a private prefix, for one of two targets:
 #
-#   tools/static-deps.sh windows [PREFIX]   MinGW-w64 cross build (default build/windows-deps,
-#                                           or WINDOWS_DEPS_PREFIX); installs MinGW-w64, Wine
-#                                           and autotools first
-#   tools/static-deps.sh linux PREFIX       this machine, position-independent code, for the
+#   tools/static-deps.sh windows [PREFIX]   MinGW-w64 cross build, for the Windows bundle
+#   tools/static-deps.sh linux [PREFIX]     this machine, position-independent code, for the
 #                                           Linux bundle, which links them into a shared
-#                                           object (the tools come from tools/setup.sh)
+#                                           object
+#   tools/static-deps.sh check TARGET [PREFIX]
+#                                           exits 0 when PREFIX holds an up-to-date build,
+#                                           else says what to run; never downloads
+#
+# The default PREFIX is build-deps/TARGET in the source folder, or
+# MARVESTA_LINUX_DEPS_PREFIX and WINDOWS_DEPS_PREFIX. tools/setup.sh installs
+# the tools this needs and runs it; the build only checks (configure stays
+# free of downloads).
 #
 # Debian's own static archives of these libraries are compiled for
 # executables (the compiler's -fPIE default, not -fPIC): they take it that no
@@ -36,21 +42,17 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 script="$repo/tools/static-deps.sh"
 toolchain="$repo/cmake/MinGW-w64-x86_64.cmake"
+checking=0
+if [ "${1:-}" = check ]; then
+    checking=1
+    shift
+fi
 target=${1:-}
 case "$target" in
-    windows) prefix=${2:-${WINDOWS_DEPS_PREFIX:-$repo/build/windows-deps}} ;;
-    linux) prefix=${2:?"usage: static-deps.sh linux PREFIX"} ;;
-    *) echo "usage: static-deps.sh windows|linux [PREFIX]" >&2; exit 2 ;;
+    windows) prefix=${2:-${WINDOWS_DEPS_PREFIX:-$repo/build-deps/windows}} ;;
+    linux) prefix=${2:-${MARVESTA_LINUX_DEPS_PREFIX:-$repo/build-deps/linux}} ;;
+    *) echo "usage: static-deps.sh [check] windows|linux [PREFIX]" >&2; exit 2 ;;
 esac
-mkdir -p "$prefix"
-prefix=$(cd "$prefix" && pwd)
-# The prefix is rebuilt from scratch: take over only an empty folder or our own.
-marker="$prefix/.$target-deps"
-if [ ! -f "$marker" ] && [ -n "$(ls -A "$prefix")" ]; then
-    echo "static-deps: $prefix is not empty and was not made by this script" >&2
-    exit 1
-fi
-: >"$marker"
 jobs=${STATIC_DEPS_JOBS:-${MARVESTA_JOBS:-$(nproc)}}
 snapshot=${STATIC_DEPS_SNAPSHOT:-${WINDOWS_DEPS_SNAPSHOT:-http://snapshot.debian.org}}
 
@@ -63,43 +65,17 @@ pins=(
     "libsodium     1.0.18-1+deb12u1  2c23c57b5a9385dab5a1916014c9b5f2cdd7dadeb8a35b28c1bfb603ce7095c4 d7f0186ef0aef9ce41c4173d65149614cb3438eb"
 )
 
+# The compilers and libraries whose versions the archives depend on.
 if [ "$target" = windows ]; then
-    packages=(
-        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-        wine wine64
-        cmake ninja-build make autoconf automake libtool dpkg-dev patch xz-utils
-    )
     compilers=(gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev)
+    setup_flag=" --windows"
 else
-    packages=(build-essential cmake ninja-build make autoconf automake libtool dpkg-dev patch xz-utils zlib1g-dev)
     compilers=(gcc g++ libc6-dev zlib1g-dev)
+    setup_flag=""
 fi
 
 say() { echo "static-deps: $*"; }
 die() { echo "static-deps: $*" >&2; exit 1; }
-
-# --- packages -----------------------------------------------------------------
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ] && [ "$target" = linux ]; then
-    # Run from the build, which installs nothing: the setup does.
-    die "missing ${missing[*]}: run tools/setup.sh"
-fi
-if [ ${#missing[@]} -gt 0 ]; then
-    say "installing ${missing[*]}"
-    sudo_cmd=()
-    if [ "$(id -u)" -ne 0 ]; then
-        sudo_cmd=(sudo)
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -qq </dev/null
-    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
-        -o DPkg::Lock::Timeout=600 "${missing[@]}" </dev/null >/dev/null
-fi
 
 # --- up to date? --------------------------------------------------------------
 products=(
@@ -113,7 +89,8 @@ stamp_text() {
     if [ "$target" = windows ]; then
         printf 'toolchain %s\n' "$(sha256sum <"$toolchain" | cut -d' ' -f1)"
     fi
-    dpkg-query -W -f='package ${Package} ${Version}\n' "${compilers[@]}"
+    # a compiler that is not installed leaves the stamp short: out of date
+    dpkg-query -W -f='package ${Package} ${Version}\n' "${compilers[@]}" 2>/dev/null || true
     printf '%s\n' "${pins[@]}" | awk '{ print "source", $1, $2, $3 }'
 }
 want=$(stamp_text)
@@ -125,6 +102,19 @@ done
 if [ $up_to_date -eq 1 ]; then
     exit 0
 fi
+if [ $checking -eq 1 ]; then
+    die "the $target bundle's static libraries are missing or out of date in $prefix: run tools/setup.sh${setup_flag}"
+fi
+
+mkdir -p "$prefix"
+prefix=$(cd "$prefix" && pwd)
+# The prefix is rebuilt from scratch: take over only an empty folder or our own.
+marker="$prefix/.$target-deps"
+if [ ! -f "$marker" ] && [ -n "$(ls -A "$prefix")" ]; then
+    echo "static-deps: $prefix is not empty and was not made by this script" >&2
+    exit 1
+fi
+: >"$marker"
 
 work="$prefix/.work"
 cache="$prefix/.sources"

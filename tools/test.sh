@@ -11,7 +11,7 @@ build="${MARVESTA_BUILD_DIR:-$root/build}"
 jobs="${MARVESTA_JOBS:-$(nproc)}"
 started=$(date +%s)
 
-bash "$root/tools/setup.sh"
+bash "$root/tools/setup.sh" --windows
 
 # Tests never touch the user's real folders.
 scratch="$(mktemp -d)"
