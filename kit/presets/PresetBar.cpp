@@ -1,9 +1,8 @@
 #include "presets/PresetBar.h"
 
 #include "presets/NameLimitFilter.h"
-#include "theme/MenuKeyBlocker.h"
+#include "presets/PresetBarStyle.h"
 #include "theme/QuillsongTheme.h"
-#include "theme/TextWidth.h"
 #include "widgets/MomentaryFocusLoss.h"
 
 #include <algorithm>
@@ -12,47 +11,10 @@
 
 namespace quillsong
 {
+using namespace presetbarstyle;
+
 namespace
 {
-    const juce::Colour& accent = QuillsongTheme::accentColour;
-    const juce::Colour& lightText = QuillsongTheme::lightTextColour;
-    const juce::Colour& dimGlyph = QuillsongTheme::darkGreyBlueColour;
-    const juce::Colour displayBlack { 0xff0a0a0b };
-    const juce::Colour darkLine { 0xff2a2a34 };
-    const juce::Colour questionRed { 0xffe04848 };
-
-    const juce::String noPresetName { "(no preset)" };
-
-    // "F03", "U12", "U100": a letter and a number of at least two digits.
-    juce::String slotText (const char* letter, int number)
-    {
-        return juce::String (letter) + juce::String (number).paddedLeft ('0', 2);
-    }
-
-    // A text rectangle goes to whole pixels before it is drawn.
-    juce::Rectangle<int> whole (float x, float y, float w, float h)
-    {
-        return juce::Rectangle<float> (x, y, w, h).toNearestInt();
-    }
-
-    struct StampColours
-    {
-        juce::Colour stripe, text;
-    };
-
-    StampColours stampColours (PresetBar::StampKind kind, bool enabled)
-    {
-        switch (kind)
-        {
-            case PresetBar::save:  return enabled ? StampColours { accent, lightText } : StampColours { dimGlyph, dimGlyph };
-            case PresetBar::del:   return enabled ? StampColours { juce::Colour (0xffe8c03d), juce::Colour (0xffe8c03d) }
-                                                  : StampColours { dimGlyph, dimGlyph };
-            case PresetBar::yes:   return { questionRed, questionRed };
-            case PresetBar::no:    return { dimGlyph, lightText };
-        }
-        return { dimGlyph, dimGlyph };
-    }
-
     // A chosen file as a chooser's patterns want it: kept when its name
     // matches one of them (as file names compare on this system), else with
     // the extension of the first "*.ext" pattern appended. Appended, not put
@@ -80,214 +42,13 @@ namespace
 }
 
 //==============================================================================
-PresetBar::LcdDisplay::LcdDisplay (PresetBar& ownerToUse) : owner (ownerToUse) {}
-PresetBar::LcdDisplay::~LcdDisplay() = default;
-
-void PresetBar::LcdDisplay::mouseEnter (const juce::MouseEvent&)
-{
-    hovered = true;
-    repaint();
-}
-
-void PresetBar::LcdDisplay::mouseExit (const juce::MouseEvent&)
-{
-    hovered = false;
-    repaint();
-}
-
-void PresetBar::LcdDisplay::mouseDown (const juce::MouseEvent&)
-{
-    owner.showPresetMenu();
-}
-
-void PresetBar::LcdDisplay::paint (juce::Graphics& g)
-{
-    auto& source = owner.source;
-    const int W = getWidth();
-    const int H = getHeight();
-
-    g.setColour (displayBlack.darker (0.15f));
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) W, (float) H, 3.0f);
-
-    g.setColour (juce::Colours::black.withAlpha (0.55f));
-    g.drawHorizontalLine (1, 2.0f, (float) W - 2.0f);
-
-    g.setColour (accent.withAlpha (hovered ? 0.95f : 0.65f));
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) std::max (W - 1, 0), (float) std::max (H - 1, 0), 3.0f, 1.0f);
-
-    // The slot badge. The factory count is asked again for a user preset's
-    // number rather than kept, so one paint sees one answer per question.
-    const int index = source.getCurrentPresetIndex();
-    juce::String badge ("---");
-    if (index >= 0)
-        badge = index < source.getNumFactoryPresets() ? slotText ("F", index + 1)
-                                                      : slotText ("U", index - source.getNumFactoryPresets() + 1);
-
-    const int bw = std::min (W, 40);
-    const juce::Rectangle<int> badgeBox (4, 3, std::max (bw - 8, 0), std::max (H - 6, 0));
-    g.setColour (accent.withAlpha (0.16f));
-    g.fillRoundedRectangle (badgeBox.toFloat(), 2.0f);
-
-    g.setColour (accent);
-    g.setFont (QuillsongTheme::getLedFont (12.0f));
-    g.drawText (badge, badgeBox, juce::Justification::centred, false);
-
-    g.setColour (darkLine);
-    g.drawVerticalLine (badgeBox.getRight() + 3, 4.0f, (float) H - 4.0f);
-
-    const int nx = bw + 16;
-    int nw = std::max (std::max (W - bw - 16, 0) - 8, 0);
-
-    if (source.isCurrentPresetPro())
-    {
-        const int pw = std::min (nw, 32);
-        const int px = nx + nw - pw + (pw - 30) / 2;
-        const int py = (H - 14) / 2;
-        const juce::Colour& violet = QuillsongTheme::violetColour;
-
-        g.setColour (violet.withAlpha (0.15f));
-        g.fillRoundedRectangle ((float) px, (float) py, 30.0f, 14.0f, 3.0f);
-        g.setColour (violet);
-        g.drawRoundedRectangle ((float) px + 0.5f, (float) py + 0.5f, 29.0f, 13.0f, 3.0f, 1.0f);
-        g.setColour (juce::Colour (0xffc4b5fd));
-        g.setFont (QuillsongTheme::getLedFont (12.0f));
-        g.drawText ("PRO", juce::Rectangle<int> (px, py, 30, 14), juce::Justification::centred, false);
-
-        nw = (nw - pw) - std::min (nw - pw, 4);
-    }
-
-    auto name = source.getCurrentPresetName();
-    if (name.isEmpty())
-        name = noPresetName;
-
-    const auto nameFont = QuillsongTheme::getBoldFont (12.5f);
-    g.setColour (lightText);
-    g.setFont (nameFont);
-
-    if (! source.isCurrentPresetModified())
-    {
-        g.drawText (name, juce::Rectangle<int> (nx, 0, nw, H), juce::Justification::centredLeft, true);
-        return;
-    }
-
-    // The mark follows the name at 4 px, or stands at the end of the name
-    // area when the name had to be cut.
-    const int nw2 = std::max (nw - 16, 0);
-    g.drawText (name, juce::Rectangle<int> (nx, 0, nw2, H), juce::Justification::centredLeft, true);
-
-    const float tw = textWidth (nameFont, name);
-    const float sx = std::min ((float) (nx + nw2), (float) nx + tw + 4.0f);
-    g.setColour (accent);
-    g.setFont (QuillsongTheme::getBoldFont (18.0f));
-    g.drawText ("*", whole (sx, 2.0f, 16.0f, (float) H), juce::Justification::centredLeft, false);
-}
-
-//==============================================================================
-PresetBar::ChevronButton::ChevronButton (const juce::String& textToUse)
-    : juce::Button (juce::String()), text (textToUse)
-{
-    // No key may step a preset.
-    setWantsKeyboardFocus (false);
-}
-
-PresetBar::ChevronButton::~ChevronButton() = default;
-
-void PresetBar::ChevronButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
-{
-    const auto W = (float) getWidth();
-    const auto H = (float) getHeight();
-
-    g.setColour (darkLine.withAlpha (highlighted ? 0.9f : 0.55f));
-    g.drawHorizontalLine (getHeight() - 1, 4.0f, W - 4.0f);
-
-    g.setColour (down ? accent : highlighted ? lightText : dimGlyph);
-
-    const float cx = W / 2.0f;
-    const float cy = H / 2.0f;
-    const float tip = text == "<" ? -2.4f : 2.4f;
-    juce::Path glyph;
-    glyph.startNewSubPath (cx - tip, cy - 4.0f);
-    glyph.lineTo (cx + tip, cy);
-    glyph.lineTo (cx - tip, cy + 4.0f);
-    g.strokePath (glyph, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-}
-
-//==============================================================================
-PresetBar::StampButton::StampButton (const juce::String& textToUse, StampKind kindToUse)
-    : juce::Button (textToUse), text (textToUse), kind (kindToUse)
-{
-    // No key may save, delete or confirm.
-    setWantsKeyboardFocus (false);
-}
-
-PresetBar::StampButton::~StampButton() = default;
-
-void PresetBar::StampButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
-{
-    const int W = getWidth();
-    const int H = getHeight();
-    const bool enabled = isEnabled();
-    const auto colours = stampColours (kind, enabled);
-
-    const juce::Colour light (0xff1e1e26), dark (0xff111114);
-    g.setGradientFill (juce::ColourGradient (down ? dark : light, 0.0f, 0.0f,
-                                             down ? light : dark, 0.0f, (float) H, false));
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) W, (float) H, 2.5f);
-
-    g.setColour (colours.stripe.withAlpha (highlighted ? 1.0f : 0.85f));
-    g.fillRect (1, 0, std::max (W - 2, 0), std::min (H, down ? 2 : 3));
-
-    g.setColour (accent.withAlpha (enabled ? 0.65f : 0.3f));
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) std::max (W - 1, 0), (float) std::max (H - 1, 0), 2.5f, 1.0f);
-
-    g.setColour (colours.text);
-    g.setFont (QuillsongTheme::getBoldFont (13.0f));
-    g.drawText (text, juce::Rectangle<int> (0, 0, W, H), juce::Justification::centred, false);
-}
-
-//==============================================================================
-void PresetBar::MenuLook::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
-{
-    g.fillAll (findColour (juce::PopupMenu::backgroundColourId));
-    g.setColour (accent.withAlpha (0.65f));
-    g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 1.0f);
-}
-
-void PresetBar::MenuLook::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                                      const juce::String& sectionName)
-{
-    g.setColour (accent.withAlpha (0.12f));
-    g.fillRect (area);
-
-    g.setColour (accent);
-    g.setFont (QuillsongTheme::getBoldFont (12.0f));
-    const juce::Rectangle<int> textArea (area.getX() + 8, area.getY(), std::max (area.getWidth() - 16, 0),
-                                         area.getHeight());
-    g.drawText (sectionName, textArea, juce::Justification::centredLeft, true);
-}
-
-void PresetBar::MenuLook::preparePopupMenuWindow (juce::Component& menuWindow)
-{
-    juce::LookAndFeel_V4::preparePopupMenuWindow (menuWindow);
-    MenuKeyBlocker::attachTo (menuWindow);
-}
-
-juce::Font PresetBar::MenuLook::getPopupMenuFont()
-{
-    // The menu lists preset names as their users typed them, so its items
-    // take the theme's regular face like every other text: the machine's
-    // default face may not have their characters, or may not be there.
-    return QuillsongTheme::getRegularFont (13.0f);
-}
-
-//==============================================================================
 int PresetBar::userMenuItemId (int n) noexcept
 {
     return n < maxUserItemsInBaseRange ? userItemIdBase + n : userOverflowItemIdBase + n;
 }
 
 PresetBar::PresetBar (PresetSource& sourceToUse)
-    : source (sourceToUse), lcd (*this)
+    : source (sourceToUse), lcd (sourceToUse, [this] { showPresetMenu(); })
 {
     menuLook.setColour (juce::PopupMenu::backgroundColourId, displayBlack.darker (0.1f));
     menuLook.setColour (juce::PopupMenu::textColourId, lightText);

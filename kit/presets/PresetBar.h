@@ -7,6 +7,10 @@
 #include <optional>
 
 #include "PresetSource.h"
+#include "presets/ChevronButton.h"
+#include "presets/PresetDisplay.h"
+#include "presets/PresetMenuLook.h"
+#include "presets/StampButton.h"
 #include "theme/DefaultTypefaceLoan.h"
 
 namespace quillsong
@@ -32,86 +36,6 @@ namespace quillsong
                       public juce::Timer
     {
     public:
-        // Selects a stamp's colours.
-        enum StampKind : int
-        {
-            save = 0,
-            del = 1,
-            yes = 2,
-            no = 3
-        };
-
-        // The dark display window; any mouse button pressed on it opens the
-        // owner's preset menu.
-        class LcdDisplay : public juce::Component
-        {
-        public:
-            explicit LcdDisplay (PresetBar& owner);
-            ~LcdDisplay() override;
-
-            void mouseEnter (const juce::MouseEvent&) override;
-            void mouseExit (const juce::MouseEvent&) override;
-            void mouseDown (const juce::MouseEvent&) override;
-            void paint (juce::Graphics&) override;
-
-            PresetBar& owner;
-            bool hovered = false;
-
-        private:
-            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LcdDisplay)
-        };
-
-        // The "<" and ">" step buttons.
-        class ChevronButton : public juce::Button
-        {
-        public:
-            explicit ChevronButton (const juce::String& text);
-            ~ChevronButton() override;
-
-            void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted,
-                              bool shouldDrawButtonAsDown) override;
-
-            juce::String text;
-
-        private:
-            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChevronButton)
-        };
-
-        // A small labelled button with a coloured top stripe.
-        class StampButton : public juce::Button
-        {
-        public:
-            StampButton (const juce::String& text, StampKind kind);
-            ~StampButton() override;
-
-            void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted,
-                              bool shouldDrawButtonAsDown) override;
-
-            juce::String text;
-            StampKind kind;
-
-        private:
-            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StampButton)
-        };
-
-        // The look of the preset menu and its sub-menus. Its colours are set
-        // by the bar.
-        class MenuLook : public juce::LookAndFeel_V4
-        {
-        public:
-            MenuLook() = default;
-
-            void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-            void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
-                                             const juce::String& sectionName) override;
-            juce::Font getPopupMenuFont() override;
-            // The preset menus ignore the keyboard but Escape (MenuKeyBlocker).
-            void preparePopupMenuWindow (juce::Component& menuWindow) override;
-
-        private:
-            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuLook)
-        };
-
         // What an export or import asks the file chooser for.
         struct FileChooserRequest
         {
@@ -191,7 +115,7 @@ namespace quillsong
 
         // The look of the preset menu and its sub-menus, with the bar's
         // colours; the owner may restyle it.
-        MenuLook& getMenuLook() noexcept { return menuLook; }
+        PresetMenuLook& getMenuLook() noexcept { return menuLook; }
 
         // Replaces the chooser's own dialog, for example with a fake in tests.
         void setFileChooserLauncher (FileChooserLauncher launcher) { fileChooserLauncher = std::move (launcher); }
@@ -199,16 +123,16 @@ namespace quillsong
     private:
         // The bar's parts and bookkeeping, in this order.
         PresetSource& source;
-        LcdDisplay lcd;
+        PresetDisplay lcd;
         ChevronButton prevButton { "<" };
         ChevronButton nextButton { ">" };
-        StampButton saveButton { "SAVE", save };
-        StampButton deleteButton { "DEL", del };
-        StampButton yesButton { "YES", yes };
-        StampButton noButton { "NO", no };
+        StampButton saveButton { "SAVE", StampKind::save };
+        StampButton deleteButton { "DEL", StampKind::del };
+        StampButton yesButton { "YES", StampKind::yes };
+        StampButton noButton { "NO", StampKind::no };
         juce::TextEditor nameEditor;
         juce::Label messageLabel;
-        MenuLook menuLook;
+        PresetMenuLook menuLook;
         juce::StringArray packNames;
         juce::String pendingPackName;
         // JUCE's own file browser, shown where the system has no file

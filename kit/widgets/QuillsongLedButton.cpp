@@ -4,6 +4,7 @@
 #include "theme/TextWidth.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -46,6 +47,25 @@ namespace
     void fillCircle (juce::Graphics& g, juce::Point<float> centre, float diameter)
     {
         g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
+    }
+
+    // The LED of either style: a glow under a dot in the LED's colour when
+    // lit, a dot of the unlit colour when not.
+    struct IndicatorSize
+    {
+        float glowAlpha, glowDiameter, dotDiameter;
+    };
+
+    void drawIndicator (juce::Graphics& g, juce::Point<float> centre, std::optional<juce::Colour> litColour,
+                        IndicatorSize size, juce::Colour unlitColour)
+    {
+        if (litColour.has_value())
+        {
+            g.setColour (litColour->withAlpha (size.glowAlpha));
+            fillCircle (g, centre, size.glowDiameter);
+        }
+        g.setColour (litColour.value_or (unlitColour));
+        fillCircle (g, centre, size.dotDiameter);
     }
 }
 
@@ -108,19 +128,8 @@ void QuillsongLedButton::paintButton (juce::Graphics& g, bool highlighted, bool 
     g.setColour (QuillsongTheme::nearBlackColour);
     g.drawRoundedRectangle (r, 4.0f, 1.0f);
 
-    const juce::Point<float> led (r.getX() + 12.0f, cy);
-    if (lit)
-    {
-        g.setColour (lc.withAlpha (0.25f));
-        fillCircle (g, led, 18.0f);
-        g.setColour (lc);
-        fillCircle (g, led, 10.0f);
-    }
-    else
-    {
-        g.setColour (juce::Colour (0xff1b2026));
-        fillCircle (g, led, 10.0f);
-    }
+    drawIndicator (g, { r.getX() + 12.0f, cy }, lit ? std::optional (lc) : std::nullopt, { 0.25f, 18.0f, 10.0f },
+                   juce::Colour (0xff1b2026));
 
     const auto textColour = lit ? juce::Colour (0xfff0f0f0)
                           : enabled ? juce::Colour (0xffacb4bf)
@@ -156,19 +165,8 @@ void QuillsongLedButton::paintFlatStyle (juce::Graphics& g, bool highlighted, bo
     g.setColour (QuillsongTheme::steelEdgeColour);
     g.drawRoundedRectangle (r, 5.0f, 1.0f);
 
-    const juce::Point<float> indicator (r.getX() + 14.0f, cy);
-    if (lit)
-    {
-        g.setColour (lc.withAlpha (0.3f));
-        fillCircle (g, indicator, 14.0f);
-        g.setColour (lc);
-        fillCircle (g, indicator, 8.0f);
-    }
-    else
-    {
-        g.setColour (QuillsongTheme::steelEdgeColour);
-        fillCircle (g, indicator, 8.0f);
-    }
+    drawIndicator (g, { r.getX() + 14.0f, cy }, lit ? std::optional (lc) : std::nullopt, { 0.3f, 14.0f, 8.0f },
+                   QuillsongTheme::steelEdgeColour);
 
     g.setColour (lit ? QuillsongTheme::nearWhiteColour : enabled ? juce::Colour (0xffc9d1d9) : disabledTextColour);
     // The theme keeps fonts at 10 px or more; a smaller label size is honoured.

@@ -156,28 +156,28 @@ TEST_F (EditorWindow, DeleteClickedWhileNamingShowsOnlyTheQuestion)
     auto& bar = presetBarOf (*editor);
     const auto centreOf = [] (juce::Component& c) { return c.getScreenBounds().getCentre(); };
     using Bar = quillsong::PresetBar;
-    auto& lcd = testsupport::findChild<Bar::LcdDisplay> (bar);
+    auto& lcd = testsupport::findChild<quillsong::PresetDisplay> (bar);
     auto& nameEditor = testsupport::findChild<juce::TextEditor> (bar);
     auto& messageLabel = testsupport::findChild<juce::Label> (bar);
     auto chevron = [&bar] (const char* text) -> juce::Component&
-    { return testsupport::findChild<Bar::ChevronButton> (bar, [text] (const Bar::ChevronButton& b) { return b.text == text; }); };
-    auto stamp = [&bar] (Bar::StampKind kind) -> juce::Component&
-    { return testsupport::findChild<Bar::StampButton> (bar, [kind] (const Bar::StampButton& b) { return b.kind == kind; }); };
+    { return testsupport::findChild<quillsong::ChevronButton> (bar, [text] (const quillsong::ChevronButton& b) { return b.text == text; }); };
+    auto stamp = [&bar] (quillsong::StampKind kind) -> juce::Component&
+    { return testsupport::findChild<quillsong::StampButton> (bar, [kind] (const quillsong::StampButton& b) { return b.kind == kind; }); };
 
     ASSERT_TRUE (xtest::clickAt (editor->getScreenPosition() + juce::Point<int> (100, 590)));   // the focus
-    ASSERT_TRUE (xtest::clickAt (centreOf (stamp (Bar::save))));
+    ASSERT_TRUE (xtest::clickAt (centreOf (stamp (quillsong::StampKind::save))));
     pump (200);
     ASSERT_TRUE (nameEditor.isVisible());
     ASSERT_TRUE (nameEditor.hasKeyboardFocus (true));
 
-    ASSERT_TRUE (xtest::quickClickAt (centreOf (stamp (Bar::del))));
+    ASSERT_TRUE (xtest::quickClickAt (centreOf (stamp (quillsong::StampKind::del))));
     pump (400);
 
     juce::StringArray visible;
     const std::pair<juce::Component*, const char*> parts[] = {
         { &chevron ("<"), "prev" }, { &lcd, "display" }, { &nameEditor, "name editor" },
-        { &chevron (">"), "next" }, { &stamp (Bar::save), "SAVE" }, { &stamp (Bar::del), "DEL" },
-        { &messageLabel, "question" }, { &stamp (Bar::yes), "YES" }, { &stamp (Bar::no), "NO" },
+        { &chevron (">"), "next" }, { &stamp (quillsong::StampKind::save), "SAVE" }, { &stamp (quillsong::StampKind::del), "DEL" },
+        { &messageLabel, "question" }, { &stamp (quillsong::StampKind::yes), "YES" }, { &stamp (quillsong::StampKind::no), "NO" },
     };
     for (const auto& [part, name] : parts)
         if (part->isVisible())

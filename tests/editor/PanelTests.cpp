@@ -575,7 +575,7 @@ TEST_F (HoverHelpOnPanel, EveryMappedComponent)
 TEST_F (HoverHelpOnPanel, NestedChildrenUseTheirNearestMappedAncestor)
 {
     // The preset bar's own parts carry no IDs of their own.
-    auto& lcd = testsupport::findChild<quillsong::PresetBar::LcdDisplay> (*panel);
+    auto& lcd = testsupport::findChild<quillsong::PresetDisplay> (*panel);
     move (lcd, panel->getLocalPoint (&lcd, lcd.getLocalBounds().getCentre()));
     EXPECT_EQ (key(), "presetBar");
 

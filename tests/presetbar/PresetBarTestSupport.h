@@ -16,13 +16,13 @@ namespace presetbartest
     // their kinds. Throws when one is missing.
     struct Parts
     {
-        quillsong::PresetBar::LcdDisplay& lcd;
-        quillsong::PresetBar::ChevronButton& prevButton;
-        quillsong::PresetBar::ChevronButton& nextButton;
-        quillsong::PresetBar::StampButton& saveButton;
-        quillsong::PresetBar::StampButton& deleteButton;
-        quillsong::PresetBar::StampButton& yesButton;
-        quillsong::PresetBar::StampButton& noButton;
+        quillsong::PresetDisplay& lcd;
+        quillsong::ChevronButton& prevButton;
+        quillsong::ChevronButton& nextButton;
+        quillsong::StampButton& saveButton;
+        quillsong::StampButton& deleteButton;
+        quillsong::StampButton& yesButton;
+        quillsong::StampButton& noButton;
         juce::TextEditor& nameEditor;
         juce::Label& messageLabel;
     };
@@ -31,12 +31,12 @@ namespace presetbartest
     {
         using Bar = quillsong::PresetBar;
         using testsupport::findChild;
-        auto chevron = [&bar] (const char* text) -> Bar::ChevronButton&
-        { return findChild<Bar::ChevronButton> (bar, [text] (const Bar::ChevronButton& b) { return b.text == text; }); };
-        auto stamp = [&bar] (Bar::StampKind kind) -> Bar::StampButton&
-        { return findChild<Bar::StampButton> (bar, [kind] (const Bar::StampButton& b) { return b.kind == kind; }); };
-        return { findChild<Bar::LcdDisplay> (bar), chevron ("<"), chevron (">"), stamp (Bar::save), stamp (Bar::del),
-                 stamp (Bar::yes), stamp (Bar::no), findChild<juce::TextEditor> (bar), findChild<juce::Label> (bar) };
+        auto chevron = [&bar] (const char* text) -> quillsong::ChevronButton&
+        { return findChild<quillsong::ChevronButton> (bar, [text] (const quillsong::ChevronButton& b) { return b.text == text; }); };
+        auto stamp = [&bar] (quillsong::StampKind kind) -> quillsong::StampButton&
+        { return findChild<quillsong::StampButton> (bar, [kind] (const quillsong::StampButton& b) { return b.kind == kind; }); };
+        return { findChild<quillsong::PresetDisplay> (bar), chevron ("<"), chevron (">"), stamp (quillsong::StampKind::save), stamp (quillsong::StampKind::del),
+                 stamp (quillsong::StampKind::yes), stamp (quillsong::StampKind::no), findChild<juce::TextEditor> (bar), findChild<juce::Label> (bar) };
     }
 
     // The visible children of the bar, in a fixed order; the three modes of

@@ -380,20 +380,20 @@ TEST_F (PresetBarTest, AProPresetGetsItsBadgeAtTheEndOfTheNameArea)
 //==============================================================================
 TEST_F (PresetBarTest, StampsTakeTheirKindsColours)
 {
-    using Kind = PresetBar::StampKind;
+    using Kind = quillsong::StampKind;
     const juce::Colour yellow (0xffe8c03d), red (0xffe04848);
     struct Case { Kind kind; bool enabled; juce::Colour stripe, text; };
     const Case cases[] = {
-        { PresetBar::save, true, accent, lightText },     { PresetBar::save, false, dimGlyph, dimGlyph },
-        { PresetBar::del, true, yellow, yellow },         { PresetBar::del, false, dimGlyph, dimGlyph },
-        { PresetBar::yes, true, red, red },               { PresetBar::yes, false, red, red },
-        { PresetBar::no, true, dimGlyph, lightText },     { PresetBar::no, false, dimGlyph, lightText },
+        { quillsong::StampKind::save, true, accent, lightText },     { quillsong::StampKind::save, false, dimGlyph, dimGlyph },
+        { quillsong::StampKind::del, true, yellow, yellow },         { quillsong::StampKind::del, false, dimGlyph, dimGlyph },
+        { quillsong::StampKind::yes, true, red, red },               { quillsong::StampKind::yes, false, red, red },
+        { quillsong::StampKind::no, true, dimGlyph, lightText },     { quillsong::StampKind::no, false, dimGlyph, lightText },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("kind " + std::to_string ((int) c.kind) + (c.enabled ? " enabled" : " disabled"));
-        PresetBar::StampButton stamp ("STAMP", c.kind);
+        quillsong::StampButton stamp ("STAMP", c.kind);
         stamp.setSize (50, 28);
         stamp.setEnabled (c.enabled);
         RecordingContext context;
@@ -414,7 +414,7 @@ TEST_F (PresetBarTest, StampsTakeTheirKindsColours)
 
 TEST_F (PresetBarTest, APressedStampTurnsItsGradientAndThinsItsStripe)
 {
-    PresetBar::StampButton stamp ("SAVE", PresetBar::save);
+    quillsong::StampButton stamp ("SAVE", quillsong::StampKind::save);
     stamp.setSize (50, 28);
 
     const auto bodyOf = [] (const RecordingContext& context) -> const DrawOp*
@@ -464,7 +464,7 @@ TEST_F (PresetBarTest, ChevronsPointTheirWayInTheirStateColours)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::string (c.text) + " state " + std::to_string ((int) c.state));
-        PresetBar::ChevronButton chevron (c.text);
+        quillsong::ChevronButton chevron (c.text);
         chevron.setSize (22, 28);
         chevron.setState (c.state);
 
