@@ -362,7 +362,8 @@ juce::AudioProcessorParameter* MarvestaProcessor::getBypassParameter() const
     return parameters.getParameter (marvesta::ids::bypass);
 }
 
-bool MarvestaProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* MarvestaProcessor::createEditor() { return nullptr; }
+bool MarvestaProcessor::hasEditor() const { return false; }
 
 int MarvestaProcessor::getNumPrograms() { return 1; }
 int MarvestaProcessor::getCurrentProgram() { return 0; }

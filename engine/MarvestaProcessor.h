@@ -32,9 +32,8 @@ public:
     bool producesMidi() const override;
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
-    // The engine knows nothing of the window: createEditor is defined by the
-    // binary that carries one (the plug-in's composition root, plugin/), and
-    // a binary without a window links a definition that makes none.
+    // The engine knows nothing of the window: it makes none, and the
+    // plug-in's own processor (plugin/MarvestaPluginProcessor) adds it.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 

@@ -1,14 +1,7 @@
-// The plug-in's composition root: the only place that ties the engine to its
-// window, and the factory JUCE's VST3 wrapper calls for each instance.
-#include "MarvestaEditor.h"
-#include "MarvestaProcessor.h"
-
-juce::AudioProcessorEditor* MarvestaProcessor::createEditor()
-{
-    return new MarvestaEditor (*this);
-}
+// The factory JUCE's VST3 wrapper calls for each instance.
+#include "MarvestaPluginProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new MarvestaProcessor();
+    return new MarvestaPluginProcessor();
 }

@@ -103,7 +103,10 @@ TEST (Processor, IdentityAndFixedAnswers)
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
-    EXPECT_TRUE (processor.hasEditor());
+    // The window comes with the plug-in's processor (the hosted window
+    // tests open it through the bundle), not with the engine's.
+    EXPECT_FALSE (processor.hasEditor());
+    EXPECT_EQ (processor.createEditor(), nullptr);
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     // VST3 hosts list the one program by name; there is no other program.
