@@ -9,12 +9,14 @@
 #if ! defined(MARVESTA_DSP_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include <emmintrin.h>
 #define MARVESTA_KERNELS_SSE2 1
+
+#include "DspPairLanes.h"
 #endif
 
 namespace
 {
 #if defined(MARVESTA_KERNELS_SSE2)
-struct Lanes
+struct Lanes : PairLanes
 {
     using V = __m128d;
     static constexpr int width = 2;
@@ -45,23 +47,9 @@ struct Lanes
         e = _mm_sub_pd (_mm_sub_pd (withE, _mm_set1_pd (4503599627370496.0)), _mm_set1_pd (1024.0));
     }
 
-    // A left and right sample in one register.
-    using P = __m128d;
-    static P pset1 (double x) noexcept { return _mm_set1_pd (x); }
-    static P pjoin (double l, double r) noexcept { return _mm_set_pd (r, l); }
-    static void psplit (P v, double& l, double& r) noexcept
-    {
-        l = _mm_cvtsd_f64 (v);
-        r = _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
-    }
-    static P padd (P a, P b) noexcept { return _mm_add_pd (a, b); }
-    static P pmul (P a, P b) noexcept { return _mm_mul_pd (a, b); }
+    // A left and right sample in one register (the rest in DspPairLanes.h).
     static P pmadd (P a, P b, P c) noexcept { return _mm_add_pd (_mm_mul_pd (a, b), c); }
-    static P pmin (P a, P b) noexcept { return _mm_min_pd (a, b); }
-    static double pleft (P a) noexcept { return _mm_cvtsd_f64 (a); }
-    static double psum (P a) noexcept { return _mm_cvtsd_f64 (_mm_add_sd (a, _mm_unpackhi_pd (a, a))); }
     static P pnmadd (P a, P b, P c) noexcept { return _mm_sub_pd (c, _mm_mul_pd (a, b)); }
-    static P pneg (P a) noexcept { return _mm_xor_pd (a, _mm_set1_pd (-0.0)); }
 };
 #else
 struct Lanes

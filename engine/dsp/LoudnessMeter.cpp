@@ -305,36 +305,28 @@ void LoudnessMeter::finishMeterBlock()
     ringFill = std::min (ringFill + 1, ringSize);
     ++blockCounter;
 
-    float momentary = minusInfinity;
-    if (ringFill >= momentaryBlocks)
+    // A window's loudness over its newest blocks, once the ring holds that
+    // many, and its maximum, once a whole window has passed since the restart.
+    const auto measureWindow = [this] (int blocks, auto& lufs, auto& maxLufs)
     {
-        const double m = meanOfLastBlocks (blockRing, ringPos, momentaryBlocks, blockLength);
-        if (m > 0.0)
-            momentary = (float) loudnessOf (m);
-    }
-    store (momentaryLufs, momentary);
+        float loudness = minusInfinity;
+        if (ringFill >= blocks)
+        {
+            const double mean = meanOfLastBlocks (blockRing, ringPos, blocks, blockLength);
+            if (mean > 0.0)
+                loudness = (float) loudnessOf (mean);
+        }
+        store (lufs, loudness);
 
-    float shortTerm = minusInfinity;
-    if (ringFill >= shortTermBlocks)
-    {
-        const double s = meanOfLastBlocks (blockRing, ringPos, shortTermBlocks, blockLength);
-        if (s > 0.0)
-            shortTerm = (float) loudnessOf (s);
-    }
-    store (shortTermLufs, shortTerm);
-
-    if (momentary != minusInfinity && blockCounter >= momentaryBlocks)
-    {
-        const float best = load (maxMomentaryLufs);
-        if (momentary > best || best == minusInfinity)
-            store (maxMomentaryLufs, momentary);
-    }
-    if (shortTerm != minusInfinity && blockCounter >= shortTermBlocks)
-    {
-        const float best = load (maxShortTermLufs);
-        if (shortTerm > best || best == minusInfinity)
-            store (maxShortTermLufs, shortTerm);
-    }
+        if (loudness != minusInfinity && blockCounter >= blocks)
+        {
+            const float best = load (maxLufs);
+            if (loudness > best || best == minusInfinity)
+                store (maxLufs, loudness);
+        }
+    };
+    measureWindow (momentaryBlocks, momentaryLufs, maxMomentaryLufs);
+    measureWindow (shortTermBlocks, shortTermLufs, maxShortTermLufs);
 
     if (blockCounter >= momentaryBlocks && (blockCounter - momentaryBlocks) % gatingInterval == 0)
     {
