@@ -3,7 +3,7 @@
 and fills in, from other fonts of the same weight, the characters the face
 lacks:
 
-    subset_face.py FONT FACE-NUMBER CHARACTERS OUT SUPPLEMENT...
+    subset_face.py FONT FACE-NUMBER CHARACTERS OUT FAMILY SUPPLEMENT...
 
 The Japanese faces carry only the Latin, Greek and Cyrillic letters of the
 Japanese character sets; names typed in Polish, Romanian, Greek or Russian
@@ -26,6 +26,10 @@ the layout features, the hints, the vertical metrics and the variation
 sequences (whose glyph variants would otherwise come along with every kept
 kanji). The missing-glyph box keeps its outline. The face's time stamp is kept
 as it stands, so the same inputs always give the same bytes.
+
+The face written is no longer the face it was cut from, and takes the given
+family name (see own_face_name.py): Windows would otherwise draw with an
+installed face of the old name, which lacks the added letters.
 """
 import os
 import sys
@@ -37,6 +41,8 @@ from fontTools.pens.recordingPen import RecordingPen
 from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.pens.transformPen import TransformPen
 from fontTools.ttLib import TTFont
+
+from own_face_name import give_own_name
 
 # Characters whose glyph rightly draws nothing: spaces, format characters and
 # the two Hangul fillers, letters that only stand in for a missing jamo.
@@ -52,6 +58,9 @@ def cut(font, text):
     options.layout_features = []
     options.hinting = False
     options.notdef_outline = True
+    # The licence's own records go along: the Open Font License asks every
+    # copy of a changed face to carry it.
+    options.name_IDs = [0, 1, 2, 3, 4, 5, 6, 13, 14]
     options.drop_tables += ["vhea", "vmtx", "VORG"]
     subsetter = subset.Subsetter(options)
     subsetter.populate(text=text)
@@ -137,10 +146,10 @@ def describe(codes):
 
 
 def main(argv):
-    if len(argv) < 6:
-        sys.stderr.write("usage: subset_face.py FONT FACE-NUMBER CHARACTERS OUT SUPPLEMENT...\n")
+    if len(argv) < 7:
+        sys.stderr.write("usage: subset_face.py FONT FACE-NUMBER CHARACTERS OUT FAMILY SUPPLEMENT...\n")
         return 2
-    font_path, face_number, chars_path, out_path = argv[1:5]
+    font_path, face_number, chars_path, out_path, family = argv[1:6]
     with open(chars_path, encoding="utf-8") as chars_file:
         text = chars_file.read()
     wanted = {ord(c) for c in text}
@@ -148,7 +157,7 @@ def main(argv):
     font = TTFont(font_path, fontNumber=int(face_number), recalcTimestamp=False)
     cut(font, text)
     lacking = wanted - drawn_codes(font, wanted)
-    for supplement_path in argv[5:]:
+    for supplement_path in argv[6:]:
         other = TTFont(supplement_path)
         theirs = drawn_codes(other, lacking)
         supplement(font, other, theirs)
@@ -157,6 +166,7 @@ def main(argv):
         sys.stderr.write("subset_face.py: no font draws these characters of %s:\n%s\n"
                          % (chars_path, describe(lacking)))
         return 1
+    give_own_name(font, family)
 
     # A build stopped half-way leaves no half-written face behind.
     partial = out_path + ".partial"

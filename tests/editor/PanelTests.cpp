@@ -222,10 +222,10 @@ TEST_F (PanelFixture, ThemeTypefacesReplacedOnEachConstruction)
     ASSERT_NE (bold, nullptr);
     ASSERT_NE (mono, nullptr);
     ASSERT_NE (led, nullptr);
-    EXPECT_EQ (regular->getName(), "Noto Sans CJK JP");
+    EXPECT_EQ (regular->getName(), "Marvesta Sans JP");
     EXPECT_EQ (bold->getStyle(), "Bold");
-    EXPECT_EQ (mono->getName(), "JetBrains Mono");
-    EXPECT_EQ (led->getName(), "JetBrains Mono");
+    EXPECT_EQ (mono->getName(), "Marvesta Mono");
+    EXPECT_EQ (led->getName(), "Marvesta Mono");
     EXPECT_EQ (led->getStyle(), "Bold");
     const auto* releaser = QuillsongTheme::detail::currentReleaser();
     ASSERT_NE (releaser, nullptr);

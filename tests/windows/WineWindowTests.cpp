@@ -6,10 +6,12 @@
 // area against the Linux bundle's window opened in this process; and, while
 // the window stays open, that what changes in it reaches the screen: the
 // meters of playing music, an LED lit by a click, a menu's highlight and the
-// whole panel after a size picked from its menu; and that Escape closes an
-// open menu.
+// whole panel after a size picked from its menu; that Escape closes an open
+// menu; and that a preset name of several scripts draws as on Linux.
 #include "DisplayTestSupport.h"
+#include "MarvestaProcessor.h"
 #include "PluginHost.h"
+#include "presets/CurrentPresetStore.h"
 #include "RequireDisplay.h"
 #include "SpawnArray.h"
 #include "TemporaryHome.h"
@@ -26,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -131,6 +134,20 @@ int textPixels (const juce::Image& image, juce::Rectangle<int> area)
     return count;
 }
 
+// The columns from the first to the last that hold a text pixel in an area.
+juce::Range<int> textColumns (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int first = area.getRight(), last = area.getX() - 1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (isTextPixel (image.getPixelAt (x, y)))
+            {
+                first = std::min (first, x);
+                last = std::max (last, x);
+            }
+    return { first, last + 1 };
+}
+
 // The share of the text pixels of one picture that have a text pixel of the
 // other within a pixel or two: the same letters in slightly different faces
 // (Wine's GDI hints the embedded outlines its own way) overlap almost
@@ -159,6 +176,7 @@ const juce::Rectangle<int> meterArea { 274, 90, 412, 496 };
 const juce::Rectangle<int> deltaButton { 18, 502, 76, 32 };
 const juce::Rectangle<int> sizeBox { 872, 8, 78, 28 };
 const juce::Rectangle<int> presetDisplay { 559, 6, 161, 32 };
+const juce::Rectangle<int> presetName = presetDisplay.withTrimmedLeft (44);   // right of the slot badge
 const juce::Point<float> background { 100.0f, 594.0f };   // no control, no help zone
 
 juce::Rectangle<int> scaled (juce::Rectangle<int> area, float scale)
@@ -193,6 +211,29 @@ int litLedPixels (const juce::Image& image, juce::Rectangle<int> area)
     return count;
 }
 
+// The plug-in's own state block as the project's host loads it: JUCE's VST3
+// hosting keeps the component's state in XML, base64-encoded.
+juce::MemoryBlock hostStateOf (const juce::MemoryBlock& pluginState)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}
+
+// Text in an area of the Windows window where the Linux window has it, of
+// the same letters at the same places.
+void expectSameText (const juce::Image& shot, const juce::Image& reference, juce::Rectangle<int> area)
+{
+    const auto onLinux = textPixels (reference, area), onWindows = textPixels (shot, area);
+    ASSERT_GT (onLinux, 20) << "the Linux window has no text there";
+    EXPECT_GT (onWindows, onLinux / 2) << "Windows " << onWindows << " text pixels, Linux " << onLinux;
+    EXPECT_LT (onWindows, onLinux * 2) << "Windows " << onWindows << " text pixels, Linux " << onLinux;
+    EXPECT_GT (shareNear (shot, reference, area, 1), 0.95f);
+    EXPECT_GT (shareNear (reference, shot, area, 1), 0.95f);
+}
+
 // The Windows window shows the panel as the Linux window does at the same
 // scale: the background at the bottom corners, and text where the Linux
 // window has it, of the same letters.
@@ -220,13 +261,7 @@ void expectSamePanel (const juce::Image& shot, const juce::Image& reference, flo
     for (const auto& a : areas)
     {
         SCOPED_TRACE (a.what);
-        const auto area = scaled (a.area, scale);
-        const auto onLinux = textPixels (reference, area), onWindows = textPixels (shot, area);
-        ASSERT_GT (onLinux, 20) << "the Linux window has no text there";
-        EXPECT_GT (onWindows, onLinux / 2) << "Windows " << onWindows << " text pixels, Linux " << onLinux;
-        EXPECT_LT (onWindows, onLinux * 2) << "Windows " << onWindows << " text pixels, Linux " << onLinux;
-        EXPECT_GT (shareNear (shot, reference, area, 1), 0.95f);
-        EXPECT_GT (shareNear (reference, shot, area, 1), 0.95f);
+        expectSameText (shot, reference, scaled (a.area, scale));
     }
 
     // And nothing else anywhere: no part of an earlier picture left over.
@@ -274,8 +309,9 @@ struct WineWindow : public ::testing::Test
 
     // The Linux bundle's window, as the same host shows it on Linux: the
     // picture the Windows one is compared with. At the default scale, or at
-    // a scale stored in the window's settings.
-    juce::Image linuxWindow (const juce::String& storedScale = {})
+    // a scale stored in the window's settings; with the plug-in's state
+    // loaded first when one is given.
+    juce::Image linuxWindow (const juce::String& storedScale = {}, const juce::MemoryBlock& state = {})
     {
         if (storedScale.isNotEmpty())
         {
@@ -289,6 +325,8 @@ struct WineWindow : public ::testing::Test
             ADD_FAILURE() << error;
             return {};
         }
+        if (! state.isEmpty())
+            host->loadState (state);
         std::unique_ptr<juce::AudioProcessorEditor> editor (host->getInstance().createEditorIfNeeded());
         if (editor == nullptr)
             return {};
@@ -400,14 +438,36 @@ struct WineWindow : public ::testing::Test
         return shown;
     }
 
+    // The folder of the prefix's one user (C:\users\<name>); none before
+    // Wine first ran in the prefix.
+    juce::File windowsUserFolder() const
+    {
+        for (const auto& user : juce::File (winePrefix()).getChildFile ("drive_c/users").findChildFiles (juce::File::findDirectories, false))
+            if (user.getFileName() != "Public" && user.getChildFile ("AppData/Roaming").isDirectory())
+                return user;
+        return {};
+    }
+
     // The window's settings file in the prefix: %APPDATA%\Marvesta\ui.settings
     // of the prefix's one user.
     juce::File windowsSettingsFile() const
     {
-        for (const auto& user : juce::File (winePrefix()).getChildFile ("drive_c/users").findChildFiles (juce::File::findDirectories, false))
-            if (user.getFileName() != "Public" && user.getChildFile ("AppData/Roaming").isDirectory())
-                return user.getChildFile ("AppData/Roaming/Marvesta/ui.settings");
-        return {};
+        const auto user = windowsUserFolder();
+        return user != juce::File() ? user.getChildFile ("AppData/Roaming/Marvesta/ui.settings") : juce::File();
+    }
+
+    // Has Wine set up the prefix (the host alone prints its usage), so that
+    // files can be put in its user's folders before the host opens its window.
+    juce::File makeWindowsUserFolder()
+    {
+        if (windowsUserFolder() == juce::File())
+        {
+            ChildProgram wine ({ MARVESTA_WINE, windowsHost.getFullPathName().toStdString() }, wineEnvironment(),
+                               testFolder.getChildFile ("wine-prefix.log"));
+            EXPECT_TRUE (wine.waitFor (240000)) << "the host alone did not end";
+            waitForWineServer();
+        }
+        return windowsUserFolder();
     }
 
     // Waits until every Wine process of the prefix has ended.
@@ -641,5 +701,67 @@ TEST_F (WineWindow, EscapeClosesAnOpenMenuAndPicksNothing)
     EXPECT_TRUE (changes.isEmpty()) << changes.joinIntoString ("\n");
     EXPECT_EQ (widthAfter, 960);
     EXPECT_FALSE (settings.exists()) << "a size was stored";
+}
+
+// A preset name in Romanian, with a circled digit, the name kanji that
+// Windows' code page adds and kana, saved on Linux and made current: the
+// Windows window draws every letter of it where the Linux window does. The
+// Romanian letters come from the plug-in's own faces alone (the Japanese face
+// they were added to lacks them), so a face of the machine's picked in place
+// of the plug-in's would draw them as nothing.
+TEST_F (WineWindow, DrawsAPresetNameOfSeveralScriptsAsTheLinuxWindowDoes)
+{
+    const auto name = juce::String::fromUTF8 (u8"Știință ①髙﨑 あい");
+    juce::MemoryBlock linuxState;
+    {
+        MarvestaProcessor processor;
+        ASSERT_TRUE (processor.getPresetManager().saveUserPreset (name));
+        ASSERT_EQ (processor.getPresetManager().getCurrentPresetName(), name);
+        processor.getStateInformation (linuxState);
+    }
+    const auto linuxXml = juce::AudioProcessor::getXmlFromBinary (linuxState.getData(), (int) linuxState.getSize());
+    ASSERT_NE (linuxXml, nullptr);
+    const auto presetKey = marvesta::CurrentPresetStore::presetFileKey().toString();
+    const juce::File linuxPreset (linuxXml->getStringAttribute (presetKey));
+    ASSERT_TRUE (linuxPreset.existsAsFile()) << linuxPreset.getFullPathName();
+
+    // The same file in the same place of the Windows user's application
+    // data, and the state naming it by its Windows path.
+    const auto inAppData = linuxPreset.getRelativePathFrom (home.getFolder().getChildFile (".config"));
+    if (ownPrefix())
+    {
+        waitForWineServer();
+        juce::File (winePrefix()).deleteRecursively();
+    }
+    const auto user = makeWindowsUserFolder();
+    ASSERT_NE (user, juce::File()) << "no user folder in the Wine prefix";
+    const auto windowsPreset = user.getChildFile ("AppData/Roaming").getChildFile (inAppData);
+    ASSERT_TRUE (windowsPreset.getParentDirectory().createDirectory());
+    ASSERT_TRUE (linuxPreset.copyFileTo (windowsPreset));
+    auto windowsXml = *linuxXml;
+    windowsXml.setAttribute (presetKey, "C:\\users\\" + user.getFileName() + "\\AppData\\Roaming\\"
+                                                 + inAppData.replaceCharacter ('/', '\\'));
+    juce::MemoryBlock windowsState;
+    juce::AudioProcessor::copyXmlToBinary (windowsXml, windowsState);
+    const auto stateFile = testFolder.getChildFile ("preset-name.state");
+    const auto windowsHostState = hostStateOf (windowsState);
+    ASSERT_TRUE (stateFile.replaceWithData (windowsHostState.getData(), windowsHostState.getSize()));
+
+    const auto reference = linuxWindow ({}, hostStateOf (linuxState));
+    ASSERT_TRUE (reference.isValid());
+    EXPECT_GT (changedPixels (reference, linuxWindow(), presetDisplay), 100) << "the Linux window does not show the name";
+    forgetTheWindowsScale();
+    const auto shown = showWindowsWindow ({ "--state-in", stateFile.getFullPathName().toStdString() });
+    windowsPreset.deleteFile();
+    ASSERT_TRUE (shown.shot.isValid()) << "no window showed; the host said:\n" << shown.output;
+    EXPECT_EQ (shown.exitCode, 0) << "the host said:\n" << shown.output;
+    savePicture (shown.shot, "window-win-preset-name.png");
+
+    ASSERT_EQ (shown.shot.getBounds(), reference.getBounds());
+    expectSameText (shown.shot, reference, presetDisplay);
+    // A letter drawn as nothing takes no room either: the name ends short.
+    const auto onLinux = textColumns (reference, presetName), onWindows = textColumns (shown.shot, presetName);
+    EXPECT_NEAR (onWindows.getStart(), onLinux.getStart(), 2);
+    EXPECT_NEAR (onWindows.getEnd(), onLinux.getEnd(), 2);
 }
 }
