@@ -15,9 +15,9 @@ constexpr double holdSeconds = 0.012;
 constexpr double gainRampSeconds = 0.02;
 constexpr double releaseSeconds = 0.015;
 constexpr double ceilingMarginDb = 0.3;
-// The deepest gain the gain computer gives, -240 dB. Within the input rule's
+// The deepest gain the gain computer gives, -240 dB. Below the input rule's
 // bound, at GAIN +24 dB and with WEIGHT's harmonics bounded, no peak needs
-// more than about 160 dB, so the floor never holds a peak above CEILING.
+// more than about 150 dB, so the floor never holds a peak above CEILING.
 constexpr double gainFloor = 1e-12;
 } // namespace
 

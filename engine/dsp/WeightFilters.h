@@ -16,8 +16,9 @@ constexpr double drive = 1.5;
 constexpr double squareFactor = 0.15;
 // The harmonics of a band beyond +-largestBand (+60 dBFS) are those of
 // +-largestBand: far above any music, even at GAIN +24 dB, and low enough that
-// the square term (at most 0.3 y^2) cannot outgrow the limiter. Unbounded, it
-// would square the input: a band at +120 dBFS would peak near +230 dBFS.
+// the square term (0.3 y^2 at most, +110 dBFS) stays within what the limiter
+// takes away. Unbounded, it squares the band: a band at +120 dBFS would add
+// harmonics near +230 dBFS, beyond the limiter's deepest reduction.
 constexpr double largestBand = 1024.0;
 } // namespace weight
 
