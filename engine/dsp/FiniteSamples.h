@@ -10,8 +10,9 @@
 // more. Such values carry nothing that can be played or measured: float audio
 // may well run hotter than 0 dBFS, but not a million times hotter, and an
 // unstable filter upstream passes through these values on its way to infinity.
-// The bound also keeps the limiter's arithmetic in range: below it, at every
-// GAIN and WEIGHT, no sample needs more gain reduction than the limiter has.
+// The bound also keeps the limiter's arithmetic in range: below it, at any
+// GAIN and WEIGHT the parameters allow, no sample needs more gain reduction
+// than the limiter has.
 //
 // Who applies it: LimiterChain::process, LoudnessMeter::process and LEARN's
 // capture, as each reads a sample; and MarvestaProcessor once, in place, on

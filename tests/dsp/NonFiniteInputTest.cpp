@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -148,7 +150,12 @@ TEST (InputRule, NaNInfinityAndFromTwoToTheTwentiethOnCountAsSilence)
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
     constexpr float largest = std::numeric_limits<float>::max();
-    const float underBound = std::nextafter (1048576.0f, 0.0f);
+    constexpr float bound = finitesamples::firstUnplayable;
+    std::uint32_t boundBits;
+    std::memcpy (&boundBits, &bound, sizeof boundBits);
+    ASSERT_EQ (boundBits, finitesamples::firstUnplayableBits);
+    ASSERT_EQ (bound, std::ldexp (1.0f, 20));
+    const float underBound = std::nextafter (bound, 0.0f);
     struct Row
     {
         float in, out;
@@ -156,7 +163,7 @@ TEST (InputRule, NaNInfinityAndFromTwoToTheTwentiethOnCountAsSilence)
     const Row rows[] = {
         { 0.0f, 0.0f },           { 1.0f, 1.0f },           { -0.5f, -0.5f },
         { 1.0e-40f, 1.0e-40f },   { 1.0e5f, 1.0e5f },       { underBound, underBound },
-        { -underBound, -underBound }, { 1048576.0f, 0.0f },  { -1048576.0f, 0.0f },
+        { -underBound, -underBound }, { bound, 0.0f },       { -bound, 0.0f },
         { 1.0e9f, 0.0f },         { -1.0e30f, 0.0f },       { largest, 0.0f },
         { -largest, 0.0f },       { inf, 0.0f },            { -inf, 0.0f },
         { nan, 0.0f },            { -nan, 0.0f },
