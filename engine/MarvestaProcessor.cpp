@@ -112,11 +112,12 @@ void MarvestaProcessor::processStereo (juce::AudioBuffer<float>& buffer, BlockCa
     if (n <= 0 || channels <= 0)
         return;
 
-    // A sample that is not finite counts as silence on every path: replaced
-    // here, once, before the capture, the meters, the dry delay and the
-    // limiter read the block.
+    // The input rule (FiniteSamples.h), once, on the host's buffer: the dry
+    // delay of BYPASS, which no class of its own guards, then plays silence
+    // for what is not playable, and the capture, the meters and the limiter,
+    // which apply the rule themselves, find nothing left to replace.
     for (int c = 0; c < std::min (channels, 2); ++c)
-        finitesamples::silenceNonFinite (buffer.getWritePointer (c), n);
+        finitesamples::silenceUnplayable (buffer.getWritePointer (c), n);
 
     // Before the first prepare there is no ring and no scratch space: the
     // audio passes through, otherwise untouched.

@@ -46,9 +46,10 @@ struct DspKernels
     // K-weighting of n frames by two sections { b0, b1, b2, a1, a2 } (pre,
     // then rlb), state = { pre s1 left, right, pre s2 left, right, then the
     // same for rlb }; returns energy plus the sum of the squares of both
-    // channels' weighted samples.
+    // channels' weighted samples. Each sample is read under the input rule
+    // (FiniteSamples.h) and stored, as measured, to playedL and playedR.
     double (*kWeightedEnergy) (const float* inL, const float* inR, int n, const double* pre, const double* rlb,
-                               double* state, double energy);
+                               double* state, double energy, double* playedL, double* playedR);
 
     // The limiter's instant attack and one-pole release in dB: from smoothed,
     // s = min (s keep + target[i] release, target[i]) into smoothed[i]; returns the last s.

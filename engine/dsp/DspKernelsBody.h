@@ -11,8 +11,10 @@
 //   pneg, psum (left + right), pmin (as minOf), pleft (the left sample).
 // Only templates live here: each set instantiates them with its own L, so no
 // function compiled for one set can stand in for another's.
-// The scalar arithmetic is that of FastMath.h and WeightFilters.h, lane by lane.
+// The scalar arithmetic is that of FastMath.h and WeightFilters.h, lane by
+// lane; the input rule is FiniteSamples.h's own, instantiated with L.
 
+#include "FiniteSamples.h"
 #include "WeightFilters.h" // the constants only
 
 namespace dspkernels
@@ -88,7 +90,9 @@ void weightHarmonics (double* band, int n, double amount) noexcept
     const V in = L::set1 (inputScale), out = L::set1 (outputScale);
     const V square = L::set1 (amount * weight::squareFactor / weight::threshold);
     const V twice = L::set1 (amount + amount);
-    const auto one = [&] (V y) {
+    const V highest = L::set1 (weight::largestBand), lowest = L::set1 (-weight::largestBand);
+    const auto one = [&] (V band) {
+        const V y = L::minOf (L::maxOf (band, lowest), highest);
         const V e = L::sub (L::madd (tanh<L> (L::mul (y, in)), out, L::mul (L::mul (y, y), square)), y);
         return L::mul (e, twice);
     };
@@ -375,10 +379,11 @@ void weightBand (const double* inL, const double* inR, double* outL, double* out
 
 // K-weighting, both channels in one register: two sections in transposed
 // direct form II, each written so that only one multiply-add and one add lie
-// between one sample's output and the next (s0 = (f1 x + s1) - f3 y).
+// between one sample's output and the next (s0 = (f1 x + s1) - f3 y). The
+// input rule and the stores of the played samples lie off that path.
 template <class L>
 double kWeightedEnergy (const float* inL, const float* inR, int n, const double* pre, const double* rlb,
-                        double* state, double energy) noexcept
+                        double* state, double energy, double* playedL, double* playedR) noexcept
 {
     using P = typename L::P;
     const P p0 = L::pset1 (pre[0]), p1 = L::pset1 (pre[1]), p2 = L::pset1 (pre[2]), p3 = L::pset1 (pre[3]),
@@ -390,7 +395,10 @@ double kWeightedEnergy (const float* inL, const float* inR, int n, const double*
     P sum = L::pjoin (energy, 0.0);
     for (int i = 0; i < n; ++i)
     {
-        const P x = L::pjoin ((double) inL[i], (double) inR[i]);
+        const double left = finitesamples::orSilence<L> (inL[i]), right = finitesamples::orSilence<L> (inR[i]);
+        playedL[i] = left;
+        playedR[i] = right;
+        const P x = L::pjoin (left, right);
         const P u = L::pmadd (p0, x, a0);
         a0 = L::pnmadd (p3, u, L::pmadd (p1, x, a1));
         a1 = L::pnmadd (p4, u, L::pmul (p2, x));

@@ -15,6 +15,9 @@ constexpr double holdSeconds = 0.012;
 constexpr double gainRampSeconds = 0.02;
 constexpr double releaseSeconds = 0.015;
 constexpr double ceilingMarginDb = 0.3;
+// The deepest gain the gain computer gives, -240 dB. Below the input rule's
+// bound, at GAIN +24 dB and with WEIGHT's harmonics bounded, no peak needs
+// more than about 150 dB, so the floor never holds a peak above CEILING.
 constexpr double gainFloor = 1e-12;
 } // namespace
 
@@ -275,8 +278,7 @@ void LimiterChain::process (float* left, float* right, int numSamples,
         float* const L = left + start;
         float* const R = right + start;
 
-        // Input gain, ramping while a ramp runs. A sample that is not finite
-        // enters as silence, before any state can keep it.
+        // Input gain, ramping while a ramp runs; the input rule on each sample read.
         using finitesamples::orSilence;
         if (gainRampRemaining == 0)
         {

@@ -38,8 +38,10 @@ public:
 
     // Processes both channels in place. The DELTA signal (gained input minus
     // output) is written only when both delta pointers are given; gainOut, when
-    // given, receives the linear gain applied to each output sample. An input
-    // sample that is not finite counts as 0.
+    // given, receives the linear gain applied to each output sample. Input:
+    // any float, under the input rule of FiniteSamples.h (a sample that is not
+    // playable counts as 0). With GAIN and CEILING in their parameters' ranges,
+    // the output is then finite and its true peak never above CEILING.
     void process (float* left, float* right, int numSamples,
                   float* deltaLeft = nullptr, float* deltaRight = nullptr, float* gainOut = nullptr);
 

@@ -1,7 +1,6 @@
 #include "LoudnessMeter.h"
 
 #include "Denormals.h"
-#include "FiniteSamples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,40 +216,30 @@ void LoudnessMeter::process (const float* const* channels, int numSamples)
     // the sample-by-sample definition finishes it.
     constexpr int maxSpan = 128;
     constexpr int older = truePeakLength - 1;
-    float silenced[2][maxSpan]; // a span with its non-finite samples as 0
+    // Per channel: the 11 samples before the span, oldest first, then the
+    // span's samples as measured (the input rule applied).
+    double played[2][older + maxSpan];
 
     for (int start = 0; start < numSamples;)
     {
         int n = std::min (numSamples - start, blockLength - blockSamples);
         n = std::min (n, maxSpan);
 
-        // K-weighting and the block's energy. A sample that is not finite
-        // makes the energy not finite, and nothing else can (the squares of
-        // floats stay far inside a double's range): only then does the span
-        // run again, from the same state, with such samples as 0. Clean
-        // audio pays one test per span.
-        const float* in[2] = { channels[0] + start, channels[1] + start };
-        double state[8];
-        const auto loadState = [&]
+        for (int c = 0; c < 2; ++c)
         {
-            const double kept[8] = { preFilterState[0][0], preFilterState[1][0], preFilterState[0][1],
-                                     preFilterState[1][1], rlbFilterState[0][0], rlbFilterState[1][0],
-                                     rlbFilterState[0][1], rlbFilterState[1][1] };
-            std::copy (kept, kept + 8, state);
-        };
-        loadState();
-        double energy = kernels->kWeightedEnergy (in[0], in[1], n, preFilter.data(), rlbFilter.data(), state, blockEnergy);
-        if (! std::isfinite (energy))
-        {
-            for (int c = 0; c < 2; ++c)
-            {
-                finitesamples::copySilencingNonFinite (in[c], silenced[c], n);
-                in[c] = silenced[c];
-            }
-            loadState();
-            energy = kernels->kWeightedEnergy (in[0], in[1], n, preFilter.data(), rlbFilter.data(), state, blockEnergy);
+            const auto& ring = truePeakHistory[(size_t) c];
+            const int32_t pos = truePeakPos[(size_t) c];
+            for (int k = 0; k < older; ++k) // pos is the next slot, holding the oldest
+                played[c][k] = ring[(size_t) ((pos + 1 + k) % truePeakLength)];
         }
-        blockEnergy = energy;
+
+        // K-weighting and the block's energy; the kernel reads each sample
+        // under the input rule and hands it on for the true peak.
+        double state[8] = { preFilterState[0][0], preFilterState[1][0], preFilterState[0][1], preFilterState[1][1],
+                            rlbFilterState[0][0], rlbFilterState[1][0], rlbFilterState[0][1], rlbFilterState[1][1] };
+        blockEnergy = kernels->kWeightedEnergy (channels[0] + start, channels[1] + start, n, preFilter.data(),
+                                                rlbFilter.data(), state, blockEnergy, played[0] + older,
+                                                played[1] + older);
         preFilterState[0] = { state[0], state[2] };
         preFilterState[1] = { state[1], state[3] };
         rlbFilterState[0] = { state[4], state[6] };
@@ -260,19 +249,13 @@ void LoudnessMeter::process (const float* const* channels, int numSamples)
         double spanPeak = 0.0;
         for (int c = 0; c < 2; ++c)
         {
-            auto& ring = truePeakHistory[(size_t) c];
-            int32_t& pos = truePeakPos[(size_t) c];
-            double buf[older + maxSpan];
-            for (int k = 0; k < older; ++k) // oldest first; pos is the next slot, holding the oldest
-                buf[k] = ring[(size_t) ((pos + 1 + k) % truePeakLength)];
-            const float* x = in[c];
-            for (int i = 0; i < n; ++i)
-                buf[older + i] = (double) x[i];
-
+            const double* buf = played[c];
             const double p = kernels->meterTruePeakSpan (buf, n);
             spanPeak = p > spanPeak ? p : spanPeak;
 
             // The ring as it stands after the span: the newest 12 samples.
+            auto& ring = truePeakHistory[(size_t) c];
+            int32_t& pos = truePeakPos[(size_t) c];
             const int end = (pos + n) % truePeakLength;
             int slot = end;
             for (int d = 0; d < truePeakLength; ++d)

@@ -67,9 +67,10 @@ public:
     // readout. Picks the kernels (selectedDspPath()).
     void prepare (double newSampleRate);
 
-    // Measures numSamples frames of channels[0] (left) and channels[1] (right);
-    // a sample that is not finite counts as 0. A call with fewer than one
-    // sample returns at once; a pending reset stays pending.
+    // Measures numSamples frames of channels[0] (left) and channels[1] (right).
+    // Input: any float, under the input rule of FiniteSamples.h (a sample that
+    // is not playable counts as 0). A call with fewer than one sample returns
+    // at once; a pending reset stays pending.
     void process (const float* const* channels, int numSamples);
 
     // Asks the next process() call that has samples to restart what

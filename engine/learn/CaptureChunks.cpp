@@ -58,9 +58,9 @@ bool CaptureChunks::store (std::size_t position, const float* left, const float*
         Chunk& chunk = chunks[position >> chunkShift];
         const auto offset = position & (chunkSamples - 1);
         const auto piece = std::min (n, chunkSamples - offset);
-        // A sample that is not finite is captured as the silence it counts as.
-        finitesamples::copySilencingNonFinite (left, chunk.left.data() + offset, (int) piece);
-        finitesamples::copySilencingNonFinite (right, chunk.right.data() + offset, (int) piece);
+        // The input rule (FiniteSamples.h): what is not playable is captured as 0.
+        finitesamples::copySilencingUnplayable (left, chunk.left.data() + offset, (int) piece);
+        finitesamples::copySilencingUnplayable (right, chunk.right.data() + offset, (int) piece);
         left += piece;
         right += piece;
         position += piece;

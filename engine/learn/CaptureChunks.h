@@ -55,7 +55,7 @@ public:
     void endAtPrepared() noexcept;
 
     // Writer: copies n samples of each channel to `position` onwards, across
-    // chunk boundaries, a sample that is not finite as 0. When any of them
+    // chunk boundaries, under the input rule (FiniteSamples.h). When any of them
     // lies beyond the prepared room, nothing is stored and the answer is
     // false. Never allocates, locks or waits.
     bool store (std::size_t position, const float* left, const float* right, std::size_t n) noexcept;

@@ -75,3 +75,18 @@ TEST_P (DspKernelsOnEachPath, UnityStaysExact)
     for (int i = 0; i < 7; ++i)
         EXPECT_DOUBLE_EQ (peaks[i], expected[i]) << i;
 }
+
+// A band beyond +-1024 gets the harmonics of +-1024, in the kernels as in the
+// scalar model, so that the square term cannot outgrow the limiter.
+TEST_P (DspKernelsOnEachPath, HarmonicsOfABandBeyondTheBoundAreThoseOfTheBound)
+{
+    const std::vector<double> band = { 1024.0, 1025.0, 1.0e4, 1.7e7, 1.0e300, -1024.0, -3000.0, -1.7e7, -1.0e300 };
+    auto harmonics = band;
+    kernels().weightHarmonics (harmonics.data(), (int) harmonics.size(), 0.5);
+    for (size_t i = 0; i < band.size(); ++i)
+    {
+        const double bound = band[i] > 0.0 ? weight::largestBand : -weight::largestBand;
+        EXPECT_EQ (weightHarmonics (band[i], 0.5), weightHarmonics (bound, 0.5)) << band[i];
+        EXPECT_LE (relativeError (harmonics[i], weightHarmonics (bound, 0.5)), 1e-12) << band[i];
+    }
+}

@@ -2,6 +2,7 @@
 #include "DspPathTest.h"
 #include "TestSignals.h"
 
+#include "FiniteSamples.h"
 #include "LimiterChain.h"
 #include "LoudnessMeter.h"
 #include "TruePeakDetector.h"
@@ -10,11 +11,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
-// Samples that are not numbers or infinite count as silence: the chain and
-// the meter give, for a song with such samples, exactly what they give for
-// the song with 0 in their place, and keep nothing of them in their state.
+// Samples that are not playable (not numbers, infinite, or of magnitude 2^20
+// and more) count as silence: the chain and the meter give, for a song with
+// such samples, exactly what they give for the song with 0 in their place, and
+// keep nothing of them in their state. The loudest playable samples are
+// limited under CEILING at every GAIN and WEIGHT.
 namespace
 {
 constexpr double rate = 48000.0;
@@ -27,9 +33,10 @@ struct Song
     std::vector<float> left, right;
 };
 
-Song music()
+const Song& music()
 {
-    return { testsig::musicLike (0.9, rate, songLength, 3), testsig::musicLike (0.9, rate, songLength, 4) };
+    static const Song song { testsig::musicLike (0.9, rate, songLength, 3), testsig::musicLike (0.9, rate, songLength, 4) };
+    return song;
 }
 
 // The song with the case's samples (bad), or with 0 in their place (clean).
@@ -52,13 +59,38 @@ struct ChainRun
     std::vector<double> blockMinGains;
 };
 
-// GAIN +12 into CEILING -1. With raiseWeightAt, WEIGHT is 0 up to that block
-// and 100 from there on, else 50 throughout.
-ChainRun runChain (Song song, int raiseWeightAt)
+// GAIN and WEIGHT into CEILING -1. With raiseWeightAt, WEIGHT goes to 100
+// from that block on.
+struct Setting
+{
+    float gain, weight;
+    int raiseWeightAt = -1;
+};
+
+// Every WEIGHT at both ends of GAIN's range, and WEIGHT 0 over the case, raised
+// two blocks after it: the band runs at WEIGHT 0 too, so raising it
+// afterwards shows whether the band kept anything of the samples.
+std::vector<Setting> settingsFor (const badsamples::Case& c)
+{
+    std::vector<Setting> all;
+    for (const float gain : { 0.0f, 24.0f })
+        for (const float weight : { 0.0f, 50.0f, 100.0f })
+            all.push_back ({ gain, weight });
+    all.push_back ({ 12.0f, 0.0f, c.end (block) / block + 2 });
+    return all;
+}
+
+std::string describe (const Setting& s)
+{
+    return "GAIN " + std::to_string ((int) s.gain) + ", WEIGHT " + std::to_string ((int) s.weight)
+           + (s.raiseWeightAt >= 0 ? " then 100" : "");
+}
+
+ChainRun runChain (Song song, const Setting& setting)
 {
     LimiterChain chain;
     chain.prepare (rate);
-    chain.setParameters (12.0f, ceiling, raiseWeightAt >= 0 ? 0.0f : 50.0f, 50.0f);
+    chain.setParameters (setting.gain, ceiling, setting.weight, 50.0f);
     chain.reset();
 
     ChainRun run;
@@ -66,8 +98,8 @@ ChainRun runChain (Song song, int raiseWeightAt)
     run.gains.resize (songLength);
     for (int p = 0, b = 0; p < songLength; p += block, ++b)
     {
-        if (b == raiseWeightAt)
-            chain.setParameters (12.0f, ceiling, 100.0f, 50.0f);
+        if (b == setting.raiseWeightAt)
+            chain.setParameters (setting.gain, ceiling, 100.0f, 50.0f);
         const int n = std::min (block, songLength - p);
         chain.process (song.left.data() + p, song.right.data() + p, n, run.delta.left.data() + p,
                        run.delta.right.data() + p, run.gains.data() + p);
@@ -113,17 +145,52 @@ class NonFiniteInput : public OnEachDspPath
 MARVESTA_ON_EACH_DSP_PATH (NonFiniteInput);
 } // namespace
 
+TEST (InputRule, NaNInfinityAndFromTwoToTheTwentiethOnCountAsSilence)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float largest = std::numeric_limits<float>::max();
+    constexpr float bound = finitesamples::firstUnplayable;
+    std::uint32_t boundBits;
+    std::memcpy (&boundBits, &bound, sizeof boundBits);
+    ASSERT_EQ (boundBits, finitesamples::firstUnplayableBits);
+    ASSERT_EQ (bound, std::ldexp (1.0f, 20));
+    const float underBound = std::nextafter (bound, 0.0f);
+    struct Row
+    {
+        float in, out;
+    };
+    const Row rows[] = {
+        { 0.0f, 0.0f },           { 1.0f, 1.0f },           { -0.5f, -0.5f },
+        { 1.0e-40f, 1.0e-40f },   { 1.0e5f, 1.0e5f },       { underBound, underBound },
+        { -underBound, -underBound }, { bound, 0.0f },       { -bound, 0.0f },
+        { 1.0e9f, 0.0f },         { -1.0e30f, 0.0f },       { largest, 0.0f },
+        { -largest, 0.0f },       { inf, 0.0f },            { -inf, 0.0f },
+        { nan, 0.0f },            { -nan, 0.0f },
+    };
+    std::vector<float> in, expected;
+    for (const auto& r : rows)
+    {
+        in.push_back (r.in);
+        expected.push_back (r.out);
+        EXPECT_EQ (finitesamples::orSilence (r.in), r.out) << r.in;
+    }
+    std::vector<float> copied (in.size());
+    finitesamples::copySilencingUnplayable (in.data(), copied.data(), (int) in.size());
+    EXPECT_EQ (copied, expected);
+    finitesamples::silenceUnplayable (in.data(), (int) in.size());
+    EXPECT_EQ (in, expected);
+}
+
 TEST_P (NonFiniteInput, LimiterChainTreatsThemAsSilence)
 {
     for (const auto& c : badsamples::cases())
     {
-        // WEIGHT 0 over the bad part still runs the band, so raising it
-        // afterwards shows whether the band kept anything of them.
-        for (const int raiseWeightAt : { -1, c.end (block) / block + 2 })
+        for (const auto& setting : settingsFor (c))
         {
-            SCOPED_TRACE (::testing::Message() << c.name << (raiseWeightAt < 0 ? ", WEIGHT 50" : ", WEIGHT 0 then 100"));
-            const auto bad = runChain (withCase (c, true), raiseWeightAt);
-            const auto clean = runChain (withCase (c, false), raiseWeightAt);
+            SCOPED_TRACE (::testing::Message() << c.name << ", " << describe (setting));
+            const auto bad = runChain (withCase (c, true), setting);
+            const auto clean = runChain (withCase (c, false), setting);
 
             for (const auto* v : { &bad.out.left, &bad.out.right, &bad.delta.left, &bad.delta.right, &bad.gains })
                 ASSERT_TRUE (allFinite (*v));
@@ -136,6 +203,21 @@ TEST_P (NonFiniteInput, LimiterChainTreatsThemAsSilence)
             EXPECT_LE (truePeakDb (bad.out), ceiling);
         }
     }
+}
+
+// Within the bound the chain limits whatever comes: at +24 dB of GAIN and
+// WEIGHT 100 the loudest playable samples need about 150 dB of reduction.
+TEST_P (NonFiniteInput, LimiterChainHoldsTheCeilingForTheLoudestPlayableSamples)
+{
+    for (const auto& c : badsamples::loudestPlayable())
+        for (const auto& setting : settingsFor (c))
+        {
+            SCOPED_TRACE (::testing::Message() << c.name << ", " << describe (setting));
+            const auto run = runChain (withCase (c, true), setting);
+            for (const auto* v : { &run.out.left, &run.out.right, &run.delta.left, &run.delta.right, &run.gains })
+                ASSERT_TRUE (allFinite (*v));
+            EXPECT_LE (truePeakDb (run.out), ceiling);
+        }
 }
 
 TEST_P (NonFiniteInput, LoudnessMeterTreatsThemAsSilence)

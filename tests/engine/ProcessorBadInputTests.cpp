@@ -4,25 +4,30 @@
 #include "MarvestaProcessor.h"
 #include "ProcessorTestAccess.h"
 #include "TestSignal.h"
+#include "TruePeakDetector.h"
 
 #include <functional>
 
-// Input samples that are not numbers or infinite count as silence on every
-// path through the processor: the output, the meters, the readout and LEARN
-// are exactly those of the same song with 0 in their place.
+// Input samples that are not playable (not numbers, infinite, or of magnitude
+// 2^20 and more) count as silence on every path through the processor: the
+// output, the meters, MATCH, the readout and LEARN are exactly those of the
+// same song with 0 in their place. The loudest playable ones are limited.
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
+constexpr float ceilingDbtp = -1.0f; // CEILING's default
 
 using badsamples::Case;
 
-// How the processor runs: parameters set before the prepare, the channel
-// count, which processing entry, and a change made before a given block.
+// How the processor runs: parameters set before the prepare, whether the
+// output is the limited signal (so under CEILING), the channel count, which
+// processing entry, and a change made before a given block.
 struct Mode
 {
     const char* name;
     std::vector<std::pair<const char*, float>> settings;
+    bool limited = false;
     int channels = 2;
     bool bypassedPath = false;
     std::function<void (MarvestaProcessor&, int blockIndex, const Case&)> beforeBlock = {};
@@ -31,23 +36,29 @@ struct Mode
 const std::vector<Mode>& modes()
 {
     static const std::vector<Mode> table = {
-        { "normal", { { "gain", 12.0f } } },
+        { "normal", { { "gain", 12.0f } }, true },
+        { "normal, GAIN 0, WEIGHT 0", { { "gain", 0.0f }, { "weight", 0.0f } }, true },
+        { "normal, GAIN +24, WEIGHT 100", { { "gain", 24.0f }, { "weight", 100.0f } }, true },
         { "DELTA", { { "gain", 12.0f }, { "delta", 1.0f } } },
-        { "MATCH", { { "gain", 12.0f }, { "matchLevel", 1.0f } } },
+        { "DELTA, GAIN +24, WEIGHT 100", { { "gain", 24.0f }, { "weight", 100.0f }, { "delta", 1.0f } } },
+        { "MATCH", { { "gain", 12.0f }, { "matchLevel", 1.0f } }, true },
+        { "MATCH, GAIN +24, WEIGHT 100", { { "gain", 24.0f }, { "weight", 100.0f }, { "matchLevel", 1.0f } }, true },
         { "BYPASS", { { "gain", 12.0f }, { "bypass", 1.0f } } },
         // The fade mixes the dry and the processed signal over the bad part.
         { "BYPASS fade",
           { { "gain", 12.0f } },
+          false,
           2,
           false,
           [] (MarvestaProcessor& p, int b, const Case& c) {
               if (b == c.block)
                   setParameter (p, "bypass", 1.0f);
           } },
-        { "bypassed path", { { "gain", 12.0f } }, 2, true },
+        { "bypassed path", { { "gain", 12.0f } }, false, 2, true },
         // WEIGHT 0 still runs its band: raised later, it shows what the band kept.
         { "WEIGHT 0, raised after",
           { { "gain", 12.0f }, { "weight", 0.0f } },
+          true,
           2,
           false,
           [] (MarvestaProcessor& p, int b, const Case& c) {
@@ -55,7 +66,7 @@ const std::vector<Mode>& modes()
                   setParameter (p, "weight", 100.0f);
           } },
         // A mono bus carries the case's left channel.
-        { "mono", { { "gain", 12.0f } }, 1 },
+        { "mono", { { "gain", 12.0f } }, true, 1 },
     };
     return table;
 }
@@ -136,6 +147,17 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
     return worst;
 }
 
+double truePeakDbtp (const juce::AudioBuffer<float>& a)
+{
+    TruePeakDetector detector;
+    detector.design();
+    const float* right = a.getReadPointer (a.getNumChannels() > 1 ? 1 : 0);
+    double peak = 0.0;
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        peak = std::max (peak, detector.process (a.getSample (0, i), right[i]));
+    return 20.0 * std::log10 (peak);
+}
+
 int firstNonFinite (const juce::AudioBuffer<float>& a)
 {
     for (int i = 0; i < a.getNumSamples(); ++i)
@@ -177,6 +199,32 @@ TEST_P (ProcessorBadInput, EveryModeTreatsThemAsSilence)
         EXPECT_EQ (bad.in, clean.in) << "input meter";
         EXPECT_EQ (bad.out, clean.out) << "output meter";
         EXPECT_EQ (bad.gainReduction, clean.gainReduction);
+        if (mode.limited)
+            EXPECT_LE (truePeakDbtp (bad.audio), ceilingDbtp);
+    }
+}
+
+class ProcessorLoudestPlayableInput : public ::testing::TestWithParam<Case>
+{
+};
+INSTANTIATE_TEST_SUITE_P (EveryCase, ProcessorLoudestPlayableInput,
+                          ::testing::ValuesIn (badsamples::loudestPlayable()), badsamples::CaseName());
+
+// They play, and every mode that limits keeps them under CEILING; nothing
+// that the meters or the readout show becomes NaN.
+TEST_P (ProcessorLoudestPlayableInput, EveryModeKeepsTheOutputFiniteAndTheLimitedOnesUnderTheCeiling)
+{
+    for (const auto& mode : modes())
+    {
+        SCOPED_TRACE (mode.name);
+        const auto loud = render (mode, GetParam(), true);
+        ASSERT_EQ (firstNonFinite (loud.audio), -1);
+        if (mode.limited)
+            EXPECT_LE (truePeakDbtp (loud.audio), ceilingDbtp);
+        for (const auto* readouts : { &loud.in, &loud.out })
+            for (const float v : *readouts)
+                EXPECT_FALSE (std::isnan (v));
+        EXPECT_FALSE (std::isnan (loud.gainReduction));
     }
 }
 

@@ -294,9 +294,66 @@ TEST (AudioPath, LearnedGainMeetsTheTargetThroughTheBundle)
     }
 }
 
-// Samples that are not numbers or infinite, from the host into the real
-// plug-in: they play as silence, in every mode and on a mono bus, and leave
-// nothing behind; the output is the song's with 0 in their place.
+// Samples that are not playable (not numbers, infinite, or of magnitude 2^20
+// and more), from the host into the real plug-in: they play as silence, in
+// every mode and on a mono bus, and leave nothing behind; the output is the
+// song's with 0 in their place. The loudest playable ones stay under CEILING.
+namespace
+{
+constexpr double badInputRate = 44100.0;
+constexpr int badInputBlock = 256;
+
+struct BundleMode
+{
+    const char* name;
+    const char* parameter; // switched on, when given
+    int channels;
+    bool limited;
+    const char* gain = "12";
+    const char* weight = "50";
+};
+
+const BundleMode bundleModes[] = {
+    { "normal", nullptr, 2, true },
+    { "normal, GAIN +24, WEIGHT 100", nullptr, 2, true, "24", "100" },
+    { "DELTA", "delta", 2, false },
+    { "MATCH", "matchLevel", 2, true },
+    { "BYPASS", "bypass", 2, false },
+    { "mono", nullptr, 1, true },
+};
+
+// The song through a fresh instance, with the case's samples (bad) or with 0
+// in their place.
+juce::AudioBuffer<float> renderThroughTheBundle (const BundleMode& mode, const badsamples::Case& c, bool bad)
+{
+    auto host = loadBundle();
+    EXPECT_NE (host, nullptr);
+    host->setParameterText ("gain", mode.gain);
+    host->setParameterText ("weight", mode.weight);
+    host->setParameterText ("ceiling", "-1.0");
+    if (mode.parameter != nullptr)
+        host->setParameterText (mode.parameter, "On");
+    host->prepare (badInputRate, badInputBlock, mode.channels);
+
+    TestSignal::Settings s;
+    s.kind = TestSignal::Kind::music;
+    s.sampleRate = badInputRate;
+    s.seconds = 1.5;
+    s.levelDb = -3.0f;
+    s.channels = mode.channels;
+    auto audio = TestSignal::generate (s);
+    const int n = audio.getNumSamples();
+    std::vector<float> noRight ((size_t) n); // a mono bus carries the case's left channel
+    float* right = mode.channels > 1 ? audio.getWritePointer (1) : noRight.data();
+    if (bad)
+        c.spoil (audio.getWritePointer (0), right, n, badInputBlock);
+    else
+        c.clean (audio.getWritePointer (0), right, n, badInputBlock);
+    host->process (audio, badInputBlock);
+    return audio;
+}
+} // namespace
+
 class BadInputThroughTheBundle : public ::testing::TestWithParam<badsamples::Case>
 {
 };
@@ -305,47 +362,14 @@ INSTANTIATE_TEST_SUITE_P (EveryCase, BadInputThroughTheBundle, ::testing::Values
 
 TEST_P (BadInputThroughTheBundle, PlaysThemAsSilenceInEveryMode)
 {
-    constexpr double rate = 44100.0;
-    constexpr int block = 256;
-    struct Mode { const char* name; const char* parameter; int channels; bool limited; };
-    const Mode modes[] = {
-        { "normal", nullptr, 2, true },  { "DELTA", "delta", 2, false },   { "MATCH", "matchLevel", 2, true },
-        { "BYPASS", "bypass", 2, false }, { "mono", nullptr, 1, true },
-    };
+    constexpr double rate = badInputRate;
     const badsamples::Case& c = GetParam();
 
-    for (const auto& mode : modes)
+    for (const auto& mode : bundleModes)
     {
         SCOPED_TRACE (mode.name);
-        auto render = [&] (bool bad)
-        {
-            auto host = loadBundle();
-            EXPECT_NE (host, nullptr);
-            host->setParameterText ("gain", "12");
-            host->setParameterText ("ceiling", "-1.0");
-            if (mode.parameter != nullptr)
-                host->setParameterText (mode.parameter, "On");
-            host->prepare (rate, block, mode.channels);
-
-            TestSignal::Settings s;
-            s.kind = TestSignal::Kind::music;
-            s.sampleRate = rate;
-            s.seconds = 1.5;
-            s.levelDb = -3.0f;
-            s.channels = mode.channels;
-            auto audio = TestSignal::generate (s);
-            const int n = audio.getNumSamples();
-            std::vector<float> noRight ((size_t) n); // a mono bus carries the case's left channel
-            float* right = mode.channels > 1 ? audio.getWritePointer (1) : noRight.data();
-            if (bad)
-                c.spoil (audio.getWritePointer (0), right, n, block);
-            else
-                c.clean (audio.getWritePointer (0), right, n, block);
-            host->process (audio, block);
-            return audio;
-        };
-        const auto bad = render (true);
-        const auto clean = render (false);
+        const auto bad = renderThroughTheBundle (mode, c, true);
+        const auto clean = renderThroughTheBundle (mode, c, false);
 
         float worst = 0.0f;
         for (int ch = 0; ch < bad.getNumChannels(); ++ch)
@@ -360,4 +384,20 @@ TEST_P (BadInputThroughTheBundle, PlaysThemAsSilenceInEveryMode)
             EXPECT_LE (LoudnessReport::measure (bad, rate).maxTruePeakDbtp, -1.0f + 0.001f);
         }
     }
+}
+
+TEST (LoudestPlayableThroughTheBundle, StaysFiniteAndUnderTheCeilingInTheModesThatLimit)
+{
+    for (const auto& c : badsamples::loudestPlayable())
+        for (const auto& mode : bundleModes)
+        {
+            if (! mode.limited)
+                continue;
+            SCOPED_TRACE (juce::String (c.name) + ", " + mode.name);
+            const auto loud = renderThroughTheBundle (mode, c, true);
+            for (int ch = 0; ch < loud.getNumChannels(); ++ch)
+                for (int i = 0; i < loud.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (loud.getSample (ch, i))) << "channel " << ch << " at " << i;
+            EXPECT_LE (LoudnessReport::measure (loud, badInputRate).maxTruePeakDbtp, -1.0f + 0.001f);
+        }
 }

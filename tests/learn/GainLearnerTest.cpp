@@ -320,7 +320,7 @@ TEST (GainLearner, BlockBeyondThePreparedMemoryIsLeftOut)
 
     learner.startCapture (48000.0);
     const int firstLength = (int) (2 * chunk) - 100;
-    const auto first = ramp (firstLength, 0.0f), beyond = ramp (480, 1.0e6f), last = ramp (100, 2.0e6f);
+    const auto first = ramp (firstLength, 0.0f), beyond = ramp (480, 5.0e5f), last = ramp (100, 7.0e5f);
     push (learner, first, first);
     allocating.waitUntilEntered(); // the lead now reaches beyond the first two chunks
     ASSERT_EQ (learner.getPreparedCount(), 2 * chunk);
