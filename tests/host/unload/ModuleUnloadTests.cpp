@@ -183,8 +183,11 @@ INSTANTIATE_TEST_SUITE_P (
 // of the C and C++ libraries that the host links too, the heap's high-water
 // mark, which with the window takes a second cycle to reach, as freed memory
 // is reused and cleared). Every later cycle must give back what it took: 200
-// of them may not grow the process by a megabyte. Before the module gave back
-// its C++ runtime's exception pool, each one kept some 70 KB.
+// of them (100 with the window, at half a second a cycle) may not grow the
+// process by a megabyte. Before the module gave back its C++ runtime's
+// exception pool, each one kept some 70 KB.
+namespace
+{
 struct Reload
 {
     const char* name;
@@ -198,6 +201,7 @@ std::ostream& operator<< (std::ostream& out, const Reload& reload) { return out 
 struct ModuleReload : public ::testing::TestWithParam<Reload>
 {
 };
+}
 
 TEST_P (ModuleReload, GivesBackWhatEachLoadTook)
 {
@@ -227,7 +231,6 @@ TEST_P (ModuleReload, GivesBackWhatEachLoadTook)
                                           << " to " << atEnd << " KB after cycle " << cycles;
 }
 
-// A cycle with the window takes about half a second: 100 of them.
 INSTANTIATE_TEST_SUITE_P (
     Cycles, ModuleReload,
     ::testing::Values (Reload { "Instance", {}, 1, 200 },
