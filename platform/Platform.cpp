@@ -199,4 +199,20 @@ bool isRunningUnderWine()
     return false;
    #endif
 }
+
+bool canMakeWindows()
+{
+   #if defined(_WIN32)
+    const auto window = CreateWindowExW (0, L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+    if (window == nullptr)
+        return false;
+    DestroyWindow (window);
+    return true;
+   #else
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY" })
+        if (const char* value = std::getenv (name); value != nullptr && *value != '\0')
+            return true;
+    return false;
+   #endif
+}
 }

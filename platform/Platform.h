@@ -48,4 +48,12 @@ namespace marvesta::platform
     // True in a Windows program that Wine runs (its ntdll exports
     // wine_get_version); false on Windows itself and on every other system.
     bool isRunningUnderWine();
+
+    // Whether this process can make windows at all. Windows: whether a
+    // hidden window of the system's own class can be made, which fails where
+    // the session has no desktop to put it on, as under Wine without a
+    // display (its window driver does not load). Elsewhere: whether a display
+    // is named (DISPLAY or WAYLAND_DISPLAY); whether it answers is JUCE's to
+    // find out.
+    bool canMakeWindows();
 }

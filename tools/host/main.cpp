@@ -5,6 +5,7 @@
 #include "ParameterWatch.h"
 #include "LearnSearch.h"
 #include "ParameterTable.h"
+#include "Platform.h"
 #include "PluginHost.h"
 #include "TestSignal.h"
 #include "WavFile.h"
@@ -294,6 +295,15 @@ namespace
 
     int run (const Options& o)
     {
+        // A window needs a screen. Without one (no X display, or Wine without
+        // a display) JUCE's window would crash the host.
+        if (o.command == "window"
+            && (! marvesta::platform::canMakeWindows() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr))
+        {
+            std::cerr << "marvesta-host: no display to open the window on\n";
+            return 1;
+        }
+
         juce::String error;
         auto host = PluginHost::load (fileFor (o.bundle), error, o.rate, o.block);
         if (host == nullptr)

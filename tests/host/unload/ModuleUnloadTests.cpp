@@ -6,7 +6,8 @@
 // thread of the module is about to run. Each cycle runs in a fresh process
 // (marvesta-unload-host, which holds back the last steps of every thread a
 // little, as a busy machine does), many times over, in a home folder of its
-// own.
+// own. And a host that rescans its plug-ins lives through many such cycles in
+// one process: the module must give back what each load took.
 #include "SpawnArray.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,9 +110,29 @@ Outcome runProgram (const std::vector<std::string>& arguments, const std::string
     return outcome;
 }
 
+// A home folder of the test's own, gone with it.
+struct ScratchHome
+{
+    std::string path;
+
+    ScratchHome()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "marvesta-unload-XXXXXX").string();
+        if (mkdtemp (pattern.data()) != nullptr)
+            path = pattern;
+    }
+
+    ~ScratchHome()
+    {
+        std::error_code ignored;
+        if (! path.empty())
+            std::filesystem::remove_all (path, ignored);
+    }
+};
+
 struct ModuleUnload : public ::testing::TestWithParam<Cycle>
 {
-    std::string home;
+    std::unique_ptr<ScratchHome> home;
 
     void SetUp() override
     {
@@ -118,16 +141,8 @@ struct ModuleUnload : public ::testing::TestWithParam<Cycle>
         if (window && std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X display";
 
-        std::string pattern = (std::filesystem::temp_directory_path() / "marvesta-unload-XXXXXX").string();
-        ASSERT_NE (mkdtemp (pattern.data()), nullptr);
-        home = pattern;
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        if (! home.empty())
-            std::filesystem::remove_all (home, ignored);
+        home = std::make_unique<ScratchHome>();
+        ASSERT_FALSE (home->path.empty());
     }
 };
 }
@@ -139,7 +154,7 @@ TEST_P (ModuleUnload, LeavesNoThreadRunning)
 
     for (int run = 1; run <= GetParam().runs; ++run)
     {
-        const auto outcome = runProgram (arguments, home, 60);
+        const auto outcome = runProgram (arguments, home->path, 60);
         // The first failing run tells all; the others would repeat it.
         ASSERT_TRUE (outcome.status == 0 && outcome.signal == 0)
             << "run " << run << " of " << GetParam().runs << ": "
@@ -162,3 +177,62 @@ INSTANTIATE_TEST_SUITE_P (
                        Cycle { "LearnComponentFirst", { "--learn" }, 3 },
                        Cycle { "LearnControllerFirst", { "--learn", "--controller-first" }, 3 }),
     [] (const ::testing::TestParamInfo<Cycle>& info) { return std::string (info.param.name); });
+
+// Many loads and unloads in one process, after a warm-up: the warm-up brings
+// in what stays for the life of the process whatever the module does (pages
+// of the C and C++ libraries that the host links too, the heap's high-water
+// mark, which with the window takes a second cycle to reach, as freed memory
+// is reused and cleared). Every later cycle must give back what it took: 200
+// of them (100 with the window, at half a second a cycle) may not grow the
+// process by a megabyte. Before the module gave back its C++ runtime's
+// exception pool, each one kept some 70 KB.
+namespace
+{
+struct Reload
+{
+    const char* name;
+    std::vector<std::string> flags;
+    int warmUp;
+    int measured;
+};
+
+std::ostream& operator<< (std::ostream& out, const Reload& reload) { return out << reload.name; }
+
+struct ModuleReload : public ::testing::TestWithParam<Reload>
+{
+};
+}
+
+TEST_P (ModuleReload, GivesBackWhatEachLoadTook)
+{
+    const auto& reload = GetParam();
+    if (std::find (reload.flags.begin(), reload.flags.end(), "--window") != reload.flags.end() && std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    const ScratchHome home;
+    ASSERT_FALSE (home.path.empty());
+
+    std::vector<std::string> arguments { MARVESTA_UNLOAD_HOST, MARVESTA_MODULE_PATH, "--warm-up", std::to_string (reload.warmUp),
+                                         "--cycles", std::to_string (reload.warmUp + reload.measured) };
+    arguments.insert (arguments.end(), reload.flags.begin(), reload.flags.end());
+    const auto outcome = runProgram (arguments, home.path, 900);
+    ASSERT_TRUE (outcome.status == 0 && outcome.signal == 0) << outcome.output;
+
+    long before = 0, afterWarmUp = 0, atEnd = 0;
+    int warmUp = 0, cycles = 0;
+    const auto line = outcome.output.find ("resident: ");
+    ASSERT_NE (line, std::string::npos) << outcome.output;
+    ASSERT_EQ (std::sscanf (outcome.output.c_str() + line, "resident: %ld KB before the first cycle, %ld KB after cycle %d, %ld KB after cycle %d",
+                            &before, &afterWarmUp, &warmUp, &atEnd, &cycles),
+               5)
+        << outcome.output;
+    ASSERT_EQ (warmUp, reload.warmUp);
+    ASSERT_EQ (cycles, reload.warmUp + reload.measured);
+    EXPECT_LT (atEnd - afterWarmUp, 1024) << "the resident size grew from " << afterWarmUp << " KB after cycle " << warmUp
+                                          << " to " << atEnd << " KB after cycle " << cycles;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cycles, ModuleReload,
+    ::testing::Values (Reload { "Instance", {}, 1, 200 },
+                       Reload { "InstanceAndWindow", { "--window" }, 3, 100 }),
+    [] (const ::testing::TestParamInfo<Reload>& info) { return std::string (info.param.name); });

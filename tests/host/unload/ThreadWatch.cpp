@@ -59,6 +59,13 @@ extern "C" __attribute__ ((visibility ("default"))) int pthread_create (pthread_
     return result;
 }
 
+void ThreadWatch::moduleLoading()
+{
+    marked = false;
+    exited = false;
+    lateStarts = 0;
+}
+
 void ThreadWatch::mark() { marked = true; }
 
 int ThreadWatch::runningSinceMark() { return runningAfterMark.load(); }

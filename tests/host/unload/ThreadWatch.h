@@ -19,6 +19,9 @@ public:
     // How long each thread's last steps are held back.
     static constexpr int heldBackMilliseconds = 20;
 
+    // A new life of the module begins: no mark, no exit, no late start.
+    static void moduleLoading();
+
     // Threads started from here on count as started after the mark.
     static void mark();
 

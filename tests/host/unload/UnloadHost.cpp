@@ -6,8 +6,11 @@
 // component handler and the component's state), perhaps its window opened
 // and LEARN started from it, then the instance terminated and released, the
 // factory released, ModuleExit, and dlclose at once, with no pause between.
+// With --cycles, that life over and over in the one process, as a host that
+// rescans its plug-ins lives through it.
 //
 //   marvesta-unload-host MODULE [--factory-first] [--controller-first] [--window] [--learn]
+//                               [--cycles N [--warm-up W]]
 //
 //   --factory-first     release the factory before the instance, not after it
 //   --controller-first  terminate and release the controller before the component
@@ -15,12 +18,18 @@
 //   --learn             also start a LEARN capture from the window, play a
 //                       song into it and end it there, so that the search is
 //                       still running when the instance goes (implies --window)
+//   --cycles N          N lives of the module one after the other (1)
+//   --warm-up W         the first W of them bring in what stays for the life of
+//                       the process, whatever the module does (1)
 //
-// Prints the tasks of the process right after ModuleExit. Exit status: 0 when
-// only the host's own thread is left and the module started no thread after
-// ModuleExit; 1 when it left or started one; 2 when the cycle could not run;
-// 3 when no LEARN search was running at the end of a --learn cycle. ModuleUnloadTests
-// runs it in a fresh process each time. No JUCE in this process.
+// Prints the tasks of the process right after the last ModuleExit, and with
+// more than one cycle the resident size of the process before the first
+// cycle, after the warm-up and after the last cycle. Exit status: 0 when only the host's
+// own thread is left and the module started no thread after ModuleExit, in
+// every cycle; 1 when it left or started one; 2 when a cycle could not run;
+// 3 when no LEARN search was running at the end of a --learn cycle.
+// ModuleUnloadTests runs it in a fresh process each time. No JUCE in this
+// process.
 #include "ConnectionProxy.h"
 #include "RunLoopFrame.h"
 #include "SilentComponentHandler.h"
@@ -39,8 +48,11 @@
 
 #include <dlfcn.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,6 +68,8 @@ struct Options
     bool controllerFirst = false;
     bool window = false;
     bool learn = false;
+    int cycles = 1;
+    int warmUp = 1;
 };
 
 bool parse (int argc, char** argv, Options& options)
@@ -74,10 +88,15 @@ bool parse (int argc, char** argv, Options& options)
             options.window = true;
         else if (flag == "--learn")
             options.window = options.learn = true;
+        else if (flag == "--cycles" && i + 1 < argc && std::atoi (argv[i + 1]) > 0)
+            options.cycles = std::atoi (argv[++i]);
+        else if (flag == "--warm-up" && i + 1 < argc && std::atoi (argv[i + 1]) > 0)
+            options.warmUp = std::atoi (argv[++i]);
         else
             return false;
     }
-    return true;
+    // Growth is measured over at least one cycle after the warm-up.
+    return options.cycles == 1 || options.warmUp < options.cycles;
 }
 
 int fail (const char* what)
@@ -178,30 +197,44 @@ bool play (Vst::IComponent& component, double seconds, RunLoopFrame& frame)
     return processed;
 }
 
-int report (const std::vector<std::string>& tasks, int lateStarts)
+struct Tasks
 {
-    std::printf ("tasks after ModuleExit: %d:", (int) tasks.size());
-    for (const auto& name : tasks)
-        std::printf (" [%s]", name.c_str());
-    std::printf ("\nthreads started after ModuleExit: %d\n", lateStarts);
-    return tasks.size() == 1 && lateStarts == 0 ? 0 : 1;
-}
-}
+    std::vector<std::string> names;
+    int lateStarts = 0;
 
-int main (int argc, char** argv)
-{
-    Options options;
-    if (! parse (argc, argv, options))
+    bool clean() const { return names.size() == 1 && lateStarts == 0; }
+
+    void print() const
     {
-        std::fprintf (stderr, "usage: %s MODULE [--factory-first] [--controller-first] [--window] [--learn]\n", argv[0]);
-        return 2;
+        std::printf ("tasks after ModuleExit: %d:", (int) names.size());
+        for (const auto& name : names)
+            std::printf (" [%s]", name.c_str());
+        std::printf ("\nthreads started after ModuleExit: %d\n", lateStarts);
     }
+};
 
+// The resident size of this process, in kilobytes.
+long residentKilobytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (statm);
+    }
+    return resident * (sysconf (_SC_PAGESIZE) / 1024);
+}
+
+// One life of the module. Returns the exit status of a failed cycle, or 0
+// with the tasks seen right after ModuleExit.
+int runCycle (const Options& options, Vst::HostApplication* hostContext, Tasks& tasks)
+{
     // The host's objects outlive the module's use of them.
-    auto* hostContext = new Vst::HostApplication();
     SilentComponentHandler handler;
     RunLoopFrame frame;
     HostWindow window;
+    ThreadWatch::moduleLoading();
 
     void* module = dlopen (options.modulePath, RTLD_LAZY | RTLD_LOCAL);
     if (module == nullptr)
@@ -315,7 +348,45 @@ int main (int argc, char** argv)
 
     moduleExit();
     ThreadWatch::moduleExited();
-    const auto tasks = ThreadWatch::taskNames();
+    tasks.names = ThreadWatch::taskNames();
     dlclose (module);
-    return report (tasks, ThreadWatch::startsAfterExit());
+    tasks.lateStarts = ThreadWatch::startsAfterExit();
+    return 0;
+}
+}
+
+int main (int argc, char** argv)
+{
+    Options options;
+    if (! parse (argc, argv, options))
+    {
+        std::fprintf (stderr, "usage: %s MODULE [--factory-first] [--controller-first] [--window] [--learn] "
+                              "[--cycles N [--warm-up W]]\n", argv[0]);
+        return 2;
+    }
+
+    // One host context for every cycle, as a host has. It counts no
+    // references: the host owns it.
+    Vst::HostApplication hostContext;
+    const long residentBefore = residentKilobytes();
+    long residentAfterWarmUp = 0;
+    Tasks tasks;
+    for (int cycle = 1; cycle <= options.cycles; ++cycle)
+    {
+        if (const int failed = runCycle (options, &hostContext, tasks); failed != 0)
+            return failed;
+        if (! tasks.clean())
+        {
+            std::printf ("cycle %d of %d:\n", cycle, options.cycles);
+            tasks.print();
+            return 1;
+        }
+        if (cycle == options.warmUp)
+            residentAfterWarmUp = residentKilobytes();
+    }
+    tasks.print();
+    if (options.cycles > 1)
+        std::printf ("resident: %ld KB before the first cycle, %ld KB after cycle %d, %ld KB after cycle %d\n",
+                     residentBefore, residentAfterWarmUp, options.warmUp, residentKilobytes(), options.cycles);
+    return 0;
 }
