@@ -1,4 +1,4 @@
-#include "rest/ThreadCost.h"
+#include "ThreadCost.h"
 
 #include <dirent.h>
 #include <time.h>

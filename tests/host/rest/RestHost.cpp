@@ -36,7 +36,7 @@
 // "plugin-message-thread" for the module's thread that delivered the last
 // restart. Exit status 0, or 2 when the
 // instance could not be made. No JUCE in this process.
-#include "rest/ThreadCost.h"
+#include "ThreadCost.h"
 #include "unload/ConnectionProxy.h"
 #include "unload/RunLoopFrame.h"
 #include "unload/SilentComponentHandler.h"
