@@ -6,16 +6,28 @@
 // thread, in which the processing runs, is reported apart), and at rest after
 // the window was opened once and closed (skipped without a display).
 //
+// For scale, the same run also measures a bare thread of this process that
+// does nothing but wake as often as the module's threads do at rest: what a
+// wake-up alone costs on this machine (in a loaded virtual machine it can be
+// a few hundred microseconds).
+//
 // MARVESTA_REST_BASELINE_MODULE, when set to another build's MARVESTA.so,
 // runs each case on that module too, in the same run, for a before and after.
 // MARVESTA_REST_SECONDS sets how long each case measures (default 10).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
+
+#include <sys/resource.h>
+#include <time.h>
 
 namespace
 {
@@ -126,8 +138,47 @@ void restCost (benchmark::State& state, std::string module, Case c)
     }
 }
 
+// A thread that sleeps on a condition variable and wakes by its time-out,
+// state.range (0) times a second.
+void bareThreadWaking (benchmark::State& state)
+{
+    const double seconds = secondsPerCase();
+    const auto perSecond = (int) state.range (0);
+    for (auto _ : state)
+    {
+        double cpu = 0.0;
+        long wakeUps = 0;
+        std::thread thread ([&]
+        {
+            std::mutex mutex;
+            std::condition_variable never;
+            rusage before {}, after {};
+            timespec start {}, end {};
+            getrusage (RUSAGE_THREAD, &before);
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &start);
+            std::unique_lock<std::mutex> lock (mutex);
+            for (int i = 0; i < (int) (seconds * perSecond); ++i)
+                never.wait_for (lock, std::chrono::microseconds (1000000 / perSecond));
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &end);
+            getrusage (RUSAGE_THREAD, &after);
+            cpu = (double) (end.tv_sec - start.tv_sec) + 1e-9 * (double) (end.tv_nsec - start.tv_nsec);
+            wakeUps = after.ru_nvcsw - before.ru_nvcsw;
+        });
+        thread.join();
+        state.SetIterationTime (seconds);
+        state.counters["core%"] = 100.0 * cpu / seconds;
+        state.counters["wakeups/s"] = (double) wakeUps / seconds;
+        state.counters["us_per_wakeup"] = wakeUps > 0 ? 1e6 * cpu / (double) wakeUps : 0.0;
+    }
+}
+
 const bool registered = []
 {
+    benchmark::RegisterBenchmark ("RestCost_bareThreadWaking/perSecond", bareThreadWaking)
+        ->Arg (8)
+        ->Iterations (1)
+        ->UseManualTime()
+        ->Unit (benchmark::kSecond);
     std::map<std::string, std::string> modules { { "built", MARVESTA_MODULE_PATH } };
     if (const char* baseline = std::getenv ("MARVESTA_REST_BASELINE_MODULE"))
         modules["baseline"] = baseline;
