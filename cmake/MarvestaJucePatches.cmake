@@ -17,6 +17,8 @@ set(_copy "${_copy_root}/modules")
 
 file(GLOB _patches CONFIGURE_DEPENDS "${_patch_dir}/*.patch")
 list(SORT _patches)
+# An edited patch configures again, as an added or removed one does.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_patches})
 
 # The copy is made again whenever a patch or the system's JUCE changes.
 set(_fingerprint "${MARVESTA_JUCE_SYSTEM_MODULES_DIR}")
