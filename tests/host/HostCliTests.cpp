@@ -59,9 +59,10 @@ juce::File scratchFolder()
     return folder;
 }
 
+// The rest of the line that begins so (a Windows program ends it with CR LF).
 juce::String lineOf (const juce::String& output, const juce::String& start)
 {
-    return output.fromFirstOccurrenceOf ("\n" + start, false, false).upToFirstOccurrenceOf ("\n", false, false);
+    return output.fromFirstOccurrenceOf ("\n" + start, false, false).upToFirstOccurrenceOf ("\n", false, false).trimEnd();
 }
 } // namespace
 
