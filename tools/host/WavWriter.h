@@ -6,9 +6,9 @@
 #include <memory>
 
 // Writes a 32-bit float WAV file a stretch at a time. The samples go to a
-// temporary file beside the target, which replaces the target only when
-// finish() succeeds: a failed or interrupted render leaves no half file, and
-// the target may be the file being read.
+// hidden temporary file beside the target, which replaces the target only
+// when finish() succeeds: the target never holds a half-written file, and it
+// may be the file being read.
 class WavWriter
 {
 public:
