@@ -85,7 +85,7 @@ void MarvestaProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     sizeBuffer (dryBuffer, 2, blockSamples);
 
     bypassMix.reset (rampSteps (sampleRate, 0.01));
-    bypassMix.setCurrentAndTargetValue (isRawOn (marvesta::ids::bypass) ? 0.0f : 1.0f);
+    bypassMix.setCurrentAndTargetValue (isOn (values.bypass) ? 0.0f : 1.0f);
 
     // JUCE tells the host only when the value differs from the one it has.
     setLatencySamples (limiter.getLatencySamples());
@@ -148,8 +148,8 @@ void MarvestaProcessor::processStereoBlock (float* left, float* right, int numSa
 {
     updateLimiterParameters();
 
-    const bool deltaOn = isRawOn (marvesta::ids::delta);
-    const bool matchOn = isRawOn (marvesta::ids::matchLevel);
+    const bool deltaOn = isOn (values.delta);
+    const bool matchOn = isOn (values.matchLevel);
 
     // Transport: a block without a position counts as stopped.
     bool isPlaying = false, hasPosition = false;
@@ -193,7 +193,7 @@ void MarvestaProcessor::processStereoBlock (float* left, float* right, int numSa
         inputMeter.process (channels, numSamples);
     }
 
-    bypassMix.setTargetValue (isRawOn (marvesta::ids::bypass) ? 0.0f : 1.0f);
+    bypassMix.setTargetValue (isOn (values.bypass) ? 0.0f : 1.0f);
 
     const int chunk = std::max (1, std::min (dryBuffer.getNumSamples(), scratchBuffer.getNumSamples()));
     float* dryL = dryBuffer.getWritePointer (0);
@@ -266,8 +266,6 @@ void MarvestaProcessor::processStereoBlockBypassed (float* left, float* right, i
     updateLimiterParameters();
 
     const int chunk = std::max (1, std::min (scratchBuffer.getNumSamples(), dryBuffer.getNumSamples()));
-    float* dryL = dryBuffer.getWritePointer (0);
-    float* dryR = dryBuffer.getWritePointer (1);
     float* copyL = scratchBuffer.getWritePointer (0);
     float* copyR = scratchBuffer.getWritePointer (1);
 
@@ -283,9 +281,7 @@ void MarvestaProcessor::processStereoBlockBypassed (float* left, float* right, i
         std::copy (rp, rp + m, copyR);
         limiter.process (copyL, copyR, m, nullptr, nullptr, nullptr);
 
-        processDryDelay (lp, rp, dryL, dryR, m);
-        std::copy (dryL, dryL + m, lp);
-        std::copy (dryR, dryR + m, rp);
+        processDryDelay (lp, rp, lp, rp, m);
     }
 
     bypassMix.setCurrentAndTargetValue (0.0f);
@@ -293,10 +289,10 @@ void MarvestaProcessor::processStereoBlockBypassed (float* left, float* right, i
 
 void MarvestaProcessor::updateLimiterParameters()
 {
-    const float gain = rawValue (marvesta::ids::gain);
-    const float ceiling = rawValue (marvesta::ids::ceiling);
-    const float weight = rawValue (marvesta::ids::weight);
-    const float release = rawValue (marvesta::ids::release);
+    const float gain = valueOf (values.gain);
+    const float ceiling = valueOf (values.ceiling);
+    const float weight = valueOf (values.weight);
+    const float release = valueOf (values.release);
 
     limiter.setParameters (gain, ceiling, weight, release);
 
@@ -316,21 +312,33 @@ void MarvestaProcessor::updateLimiterParameters()
 
 void MarvestaProcessor::processDryDelay (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
 {
+    // Each sample goes into the ring at w and the sample one place on, the
+    // oldest, comes out. The block is taken in runs that end where either
+    // place reaches the ring's end, so a run needs no wrap. A sample is read
+    // before its output is written, so the output may be the input.
     const int size = dryDelayBuffer.getNumSamples();
     float* ringL = dryDelayBuffer.getWritePointer (0);
     float* ringR = dryDelayBuffer.getWritePointer (1);
     int w = dryWritePos;
+    int r = w + 1 == size ? 0 : w + 1;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
-        ringL[w] = inL[i];
-        ringR[w] = inR[i];
-        int r = w + 1 - size;
-        if (r < 0)
-            r += size;
-        outL[i] = ringL[r];
-        outR[i] = ringR[r];
-        w = (w + 1) % size;
+        const int run = std::min (numSamples - i, size - std::max (w, r));
+        for (int k = 0; k < run; ++k)
+        {
+            ringL[w + k] = inL[i + k];
+            ringR[w + k] = inR[i + k];
+            outL[i + k] = ringL[r + k];
+            outR[i + k] = ringR[r + k];
+        }
+        i += run;
+        w += run;
+        r += run;
+        if (w == size)
+            w = 0;
+        if (r == size)
+            r = 0;
     }
 
     dryWritePos = w;
@@ -343,9 +351,30 @@ void MarvestaProcessor::updateGrDisplay (double minGain, int numSamples)
                        std::memory_order_relaxed);
 }
 
-bool MarvestaProcessor::isRawOn (const char* parameterId) const
+bool MarvestaProcessor::isOn (const std::atomic<float>& value) noexcept
 {
-    return rawValue (parameterId) > switchThreshold;
+    return valueOf (value) > switchThreshold;
+}
+
+namespace
+{
+    const std::atomic<float>& valueIn (const juce::AudioProcessorValueTreeState& tree, const char* parameterId)
+    {
+        const auto* value = tree.getRawParameterValue (parameterId);
+        jassert (value != nullptr);
+        return *value;
+    }
+}
+
+MarvestaProcessor::AudioValues::AudioValues (const juce::AudioProcessorValueTreeState& tree)
+    : gain (valueIn (tree, marvesta::ids::gain)),
+      ceiling (valueIn (tree, marvesta::ids::ceiling)),
+      weight (valueIn (tree, marvesta::ids::weight)),
+      release (valueIn (tree, marvesta::ids::release)),
+      delta (valueIn (tree, marvesta::ids::delta)),
+      matchLevel (valueIn (tree, marvesta::ids::matchLevel)),
+      bypass (valueIn (tree, marvesta::ids::bypass))
+{
 }
 
 float MarvestaProcessor::rawValue (const char* parameterId) const

@@ -89,12 +89,27 @@ private:
     void updateGrDisplay (double minGain, int numSamples);
 
     void onLearnFinished();
-    bool isRawOn (const char* parameterId) const;
     float rawValue (const char* parameterId) const;
+
+    // The values the audio thread reads every block, found once by ID.
+    struct AudioValues
+    {
+        explicit AudioValues (const juce::AudioProcessorValueTreeState& tree);
+        const std::atomic<float>& gain;
+        const std::atomic<float>& ceiling;
+        const std::atomic<float>& weight;
+        const std::atomic<float>& release;
+        const std::atomic<float>& delta;
+        const std::atomic<float>& matchLevel;
+        const std::atomic<float>& bypass;
+    };
+    static float valueOf (const std::atomic<float>& value) noexcept { return value.load (std::memory_order_relaxed); }
+    static bool isOn (const std::atomic<float>& value) noexcept;
 
     // Built right after the parameter tree it is bound to (and destroyed
     // before it); it scans the user preset folder as it is built.
     MvPresetManager presetManager;
+    const AudioValues values { parameters };
     LimiterChain limiter;
     juce::AudioBuffer<float> scratchBuffer;
     juce::AudioBuffer<float> monoBuffer;

@@ -30,6 +30,8 @@ packages=(
     # a bare Debian system to load the bundle in
     mmdebstrap
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the host tool's benchmark copies its song with ffmpeg for comparison
+    ffmpeg
     xvfb xauth openbox libx11-dev libxtst-dev
     fonts-noto-cjk fonts-noto-core fonts-jetbrains-mono fonts-dejavu-core python3-fonttools
 )

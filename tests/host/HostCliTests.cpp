@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "LoudnessReport.h"
+#include "PluginHost.h"
 #include "TestSignal.h"
 #include "WavFile.h"
 
@@ -15,10 +19,10 @@ struct CliRun
     juce::AudioBuffer<float> audio;
 };
 
-CliRun processFile (const juce::File& input, const juce::File& output, const juce::StringArray& extra)
+CliRun runProcess (const juce::File& input, const juce::File& output, const juce::StringArray& extra)
 {
     juce::StringArray command { MARVESTA_HOST_CLI, "process", MARVESTA_BUNDLE_PATH, "--in", input.getFullPathName(),
-                                "--out", output.getFullPathName(), "--block", "333", "--set", "bypass=On" };
+                                "--out", output.getFullPathName() };
     command.addArray (extra);
 
     CliRun run;
@@ -40,12 +44,31 @@ CliRun processFile (const juce::File& input, const juce::File& output, const juc
     EXPECT_TRUE (WavFile::read (output, run.audio, rate, error)) << error;
     return run;
 }
+
+CliRun processFile (const juce::File& input, const juce::File& output, const juce::StringArray& extra)
+{
+    juce::StringArray arguments { "--block", "333", "--set", "bypass=On" };
+    arguments.addArray (extra);
+    return runProcess (input, output, arguments);
+}
+
+juce::File scratchFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("marvesta-cli", "");
+    EXPECT_TRUE (folder.createDirectory());
+    return folder;
+}
+
+// The rest of the line that begins so (a Windows program ends it with CR LF).
+juce::String lineOf (const juce::String& output, const juce::String& start)
+{
+    return output.fromFirstOccurrenceOf ("\n" + start, false, false).upToFirstOccurrenceOf ("\n", false, false).trimEnd();
+}
 } // namespace
 
 TEST (HostCli, ProcessLinesTheOutputUpWithTheInputUnlessRaw)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("marvesta-cli", "");
-    ASSERT_TRUE (folder.createDirectory());
+    const auto folder = scratchFolder();
 
     TestSignal::Settings s;
     s.kind = TestSignal::Kind::noise;
@@ -74,4 +97,104 @@ TEST (HostCli, ProcessLinesTheOutputUpWithTheInputUnlessRaw)
                                                    - (i >= delay ? input.getSample (c, i - delay) : 0.0f)));
         EXPECT_EQ (worst, 0.0f);
     }
+}
+
+// The command streams the file through the plug-in a block at a time. Its
+// output file is byte for byte the file of the whole song processed at once
+// (the input padded with the latency's silence, processed in blocks, cut),
+// and its loudness lines are those of the whole input and output, for songs
+// of many blocks and of odd lengths, in every integer and float format.
+TEST (HostCli, StreamedProcessingWritesWhatTheWholeSongAtOnceGives)
+{
+    struct Row
+    {
+        double rate;
+        int channels;
+        int bits;
+        int frames;
+        int block;
+        bool raw;
+        bool inPlace; // --out names the --in file
+    };
+    const Row rows[] = {
+        { 44100.0, 2, 32, 150001, 333, false, false },
+        { 44100.0, 2, 32, 150001, 333, true, false },
+        { 48000.0, 1, 24, 100003, 512, false, false },
+        { 96000.0, 2, 16, 70001, 4096, false, true },
+        { 48000.0, 2, 32, 50, 64, false, false }, // shorter than the latency
+    };
+
+    const auto folder = scratchFolder();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.rate) + " Hz, " + juce::String (row.channels) + " channels, "
+                      + juce::String (row.bits) + " bits, " + juce::String (row.frames) + " frames, blocks of "
+                      + juce::String (row.block) + (row.raw ? ", raw" : "") + (row.inPlace ? ", in place" : ""));
+
+        // The song, loud enough for the limiter to work throughout.
+        TestSignal::Settings s;
+        s.kind = TestSignal::Kind::music;
+        s.sampleRate = row.rate;
+        s.channels = row.channels;
+        s.seconds = row.frames / row.rate + 0.1;
+        s.levelDb = -6.0f;
+        auto song = TestSignal::generate (s);
+        song.setSize (row.channels, row.frames, true);
+
+        const auto inputFile = folder.getChildFile ("in.wav");
+        inputFile.deleteFile();
+        {
+            juce::WavAudioFormat format;
+            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+                inputFile.createOutputStream().release(), row.rate, (unsigned int) row.channels, row.bits, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (song, 0, song.getNumSamples()));
+        }
+
+        // What the plug-in gives for the whole song in one buffer.
+        juce::AudioBuffer<float> input;
+        double rate = 0.0;
+        juce::String error;
+        ASSERT_TRUE (WavFile::read (inputFile, input, rate, error)) << error;
+        auto host = PluginHost::load (juce::File (MARVESTA_BUNDLE_PATH), error);
+        ASSERT_NE (host, nullptr) << error;
+        ASSERT_TRUE (host->setParameterText ("gain", "12"));
+        const int latency = host->prepare (row.rate, row.block, row.channels);
+        juce::AudioBuffer<float> expected (row.channels, row.frames);
+        if (row.raw)
+        {
+            expected.makeCopyOf (input);
+            host->process (expected, row.block);
+        }
+        else
+        {
+            juce::AudioBuffer<float> padded (row.channels, row.frames + latency);
+            padded.clear();
+            for (int c = 0; c < row.channels; ++c)
+                padded.copyFrom (c, 0, input, c, 0, row.frames);
+            host->process (padded, row.block);
+            for (int c = 0; c < row.channels; ++c)
+                expected.copyFrom (c, 0, padded, c, latency, row.frames);
+        }
+        host.reset();
+        const auto expectedFile = folder.getChildFile ("expected.wav");
+        ASSERT_TRUE (WavFile::write (expectedFile, expected, row.rate, error)) << error;
+
+        const auto outputFile = row.inPlace ? inputFile : folder.getChildFile ("out.wav");
+        juce::StringArray arguments { "--block", juce::String (row.block), "--set", "gain=12" };
+        if (row.raw)
+            arguments.add ("--raw");
+        const auto run = runProcess (inputFile, outputFile, arguments);
+
+        EXPECT_EQ (run.latency, latency);
+        juce::MemoryBlock written, wanted;
+        ASSERT_TRUE (outputFile.loadFileAsData (written));
+        ASSERT_TRUE (expectedFile.loadFileAsData (wanted));
+        EXPECT_EQ (written.getSize(), wanted.getSize());
+        EXPECT_TRUE (written == wanted) << "the output differs from the whole song processed at once";
+        EXPECT_EQ (lineOf (run.output, "input:  "), LoudnessReport::measure (input, rate).describe());
+        EXPECT_EQ (lineOf (run.output, "output: "), LoudnessReport::measure (expected, rate).describe());
+        EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, ".*").isEmpty()) << "a temporary file is left";
+    }
+    folder.deleteRecursively();
 }

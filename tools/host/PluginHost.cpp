@@ -249,19 +249,55 @@ void PluginHost::process (juce::AudioBuffer<float>& buffer, int blockSize, const
 
 void PluginHost::processAligned (juce::AudioBuffer<float>& buffer, int blockSize)
 {
-    const int latency = std::max (0, instance->getLatencySamples());
+    // In place: a block's output frames all lie before its input's end.
     const int channels = buffer.getNumChannels();
-    const int length = buffer.getNumSamples();
+    processStream (channels, buffer.getNumSamples(), blockSize, true,
+                   [&] (juce::AudioBuffer<float>& block, juce::int64 start, int count)
+                   {
+                       for (int c = 0; c < channels; ++c)
+                           block.copyFrom (c, 0, buffer, c, (int) start, count);
+                       return true;
+                   },
+                   [&] (const juce::AudioBuffer<float>& block, int offset, juce::int64 start, int count)
+                   {
+                       for (int c = 0; c < channels; ++c)
+                           buffer.copyFrom (c, (int) start, block, c, offset, count);
+                       return true;
+                   });
+}
 
-    juce::AudioBuffer<float> padded (channels, length + latency);
-    padded.clear();
-    for (int c = 0; c < channels; ++c)
-        padded.copyFrom (c, 0, buffer, c, 0, length);
+bool PluginHost::processStream (int channels, juce::int64 length, int blockSize, bool aligned, const Fill& fill,
+                                const Take& take)
+{
+    blockSize = std::max (1, blockSize);
+    if (preparedBlockSize > 0)
+        blockSize = std::min (blockSize, preparedBlockSize);
+    const int latency = aligned ? std::max (0, instance->getLatencySamples()) : 0;
+    const int blockChannels = std::max (channels, std::max (instance->getTotalNumInputChannels(),
+                                                            instance->getTotalNumOutputChannels()));
+    juce::AudioBuffer<float> block (blockChannels, blockSize);
+    juce::MidiBuffer midi;
 
-    process (padded, blockSize);
+    // The input, then the latency's silence; output frame i is the stream's
+    // frame i + latency.
+    const auto total = length + latency;
+    for (juce::int64 start = 0; start < total; start += blockSize)
+    {
+        const int n = (int) std::min<juce::int64> (blockSize, total - start);
+        block.setSize (blockChannels, n, false, false, true);
+        block.clear();
+        if (const int input = (int) juce::jlimit<juce::int64> (0, n, length - start); input > 0)
+            if (! fill (block, start, input))
+                return false;
 
-    for (int c = 0; c < channels; ++c)
-        buffer.copyFrom (c, 0, padded, c, latency, length);
+        midi.clear();
+        instance->processBlock (block, midi);
+
+        const int skip = (int) juce::jlimit<juce::int64> (0, n, latency - start);
+        if (n > skip && ! take (block, skip, start + skip - latency, n - skip))
+            return false;
+    }
+    return true;
 }
 
 juce::MemoryBlock PluginHost::saveState()

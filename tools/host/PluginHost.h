@@ -72,6 +72,20 @@ public:
     // the latency. Needs prepare() first, which learns the latency.
     void processAligned (juce::AudioBuffer<float>& buffer, int blockSize);
 
+    // Streams audio of any length through the plug-in a block at a time, in
+    // the same blocks as process() over the whole input (followed by the
+    // latency's silence when aligned, as processAligned() does), so the output
+    // is the same sample for sample. `fill` puts input frames [start, start +
+    // count) into the first `channels` channels of the block, from sample 0;
+    // it is never asked for frames past the input's length, and whatever it
+    // leaves is silence. `take` receives output frames [start, start + count)
+    // from the block's samples [offset, offset + count): with the latency taken
+    // out when aligned, else as they come, and in either case never past the
+    // input's length. Stops with false as soon as either returns false.
+    using Fill = std::function<bool (juce::AudioBuffer<float>& block, juce::int64 start, int count)>;
+    using Take = std::function<bool (const juce::AudioBuffer<float>& block, int offset, juce::int64 start, int count)>;
+    bool processStream (int channels, juce::int64 length, int blockSize, bool aligned, const Fill& fill, const Take& take);
+
     juce::MemoryBlock saveState();
     void loadState (const juce::MemoryBlock& state);
 

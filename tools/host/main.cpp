@@ -1,7 +1,7 @@
 // marvesta-host: a command-line VST3 host for trying and testing the plug-in.
 #include <iostream>
 
-#include "LoudnessReport.h"
+#include "LoudnessTally.h"
 #include "ParameterWatch.h"
 #include "LearnSearch.h"
 #include "ParameterTable.h"
@@ -9,6 +9,8 @@
 #include "PluginHost.h"
 #include "TestSignal.h"
 #include "WavFile.h"
+#include "WavReader.h"
+#include "WavWriter.h"
 
 namespace
 {
@@ -382,33 +384,79 @@ namespace
 
             if (o.command == "process")
             {
+                // The --in file is read a block at a time as it is processed;
+                // a generated signal, or a file that LEARN needs whole, is
+                // processed from memory.
                 juce::AudioBuffer<float> audio;
+                std::unique_ptr<WavReader> file;
                 double rate = o.rate;
-                if (! readInput (o, audio, rate))
+                if (o.in.isNotEmpty() && ! o.learn)
+                {
+                    file = WavReader::open (fileFor (o.in), error);
+                    if (file == nullptr)
+                    {
+                        std::cerr << "marvesta-host: " << error << "\n";
+                        return 1;
+                    }
+                    rate = file->getSampleRate();
+                }
+                else if (! readInput (o, audio, rate))
                     return 1;
 
                 if (o.learn && ! learnGain (*host, audio, rate))
                     return 1;
 
-                const int channels = juce::jlimit (1, 2, audio.getNumChannels());
+                const int fileChannels = file != nullptr ? file->getNumChannels() : audio.getNumChannels();
+                const juce::int64 length = file != nullptr ? file->getLength() : audio.getNumSamples();
+                const int channels = juce::jlimit (1, 2, fileChannels);
                 const int latency = host->prepare (rate, o.block, channels);
                 std::cout << "latency: " << latency << " samples\n";
-                std::cout << "input:  " << LoudnessReport::measure (audio, rate).describe() << "\n";
-                if (o.raw)
-                {
-                    host->process (audio, o.block);
-                    std::cout << "timing: raw, delayed by " << latency << " samples\n";
-                }
-                else
-                {
-                    host->processAligned (audio, o.block);
-                    std::cout << "timing: lined up with the input\n";
-                }
-                std::cout << "output: " << LoudnessReport::measure (audio, rate).describe() << "\n";
 
-                if (o.out.isNotEmpty())
+                std::unique_ptr<WavWriter> writer;
+                if (o.out.isNotEmpty() && (writer = WavWriter::open (fileFor (o.out), rate, fileChannels, error)) == nullptr)
                 {
-                    if (! WavFile::write (fileFor (o.out), audio, rate, error))
+                    std::cerr << "marvesta-host: " << error << "\n";
+                    return 1;
+                }
+
+                LoudnessTally inputLoudness (rate, fileChannels), outputLoudness (rate, fileChannels);
+                bool readFailed = false;
+                const bool streamed = host->processStream (
+                    fileChannels, length, o.block, ! o.raw,
+                    [&] (juce::AudioBuffer<float>& block, juce::int64 start, int count)
+                    {
+                        if (file != nullptr)
+                            readFailed = ! file->read (block, start, count);
+                        else
+                            for (int c = 0; c < fileChannels; ++c)
+                                block.copyFrom (c, 0, audio, c, (int) start, count);
+                        inputLoudness.add (block, 0, count);
+                        return ! readFailed;
+                    },
+                    [&] (const juce::AudioBuffer<float>& block, int offset, juce::int64, int count)
+                    {
+                        outputLoudness.add (block, offset, count);
+                        return writer == nullptr || writer->write (block, offset, count);
+                    });
+                if (! streamed)
+                {
+                    std::cerr << "marvesta-host: cannot " << (readFailed ? "read " + fileFor (o.in).getFullPathName()
+                                                                          : "write " + fileFor (o.out).getFullPathName())
+                              << "\n";
+                    return 1;
+                }
+
+                std::cout << "input:  " << inputLoudness.report().describe() << "\n";
+                if (o.raw)
+                    std::cout << "timing: raw, delayed by " << latency << " samples\n";
+                else
+                    std::cout << "timing: lined up with the input\n";
+                std::cout << "output: " << outputLoudness.report().describe() << "\n";
+
+                if (writer != nullptr)
+                {
+                    file.reset(); // the output may replace the input
+                    if (! writer->finish (error))
                     {
                         std::cerr << "marvesta-host: " << error << "\n";
                         return 1;
