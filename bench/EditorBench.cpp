@@ -1,19 +1,23 @@
 // The window's cost on the message thread, at 100 % and 150 %: one full paint
 // of the window, and one 33 ms refresh with the drawing of what it
 // invalidated, on JUCE's software renderer, with music moving the meters and
-// with nothing changing; and the share of one core that the message thread
-// takes on an X display with the window open or without one, while music
-// plays and while nothing plays (skipped without a display).
+// with nothing changing; and, on an X display with the window open or
+// without one, while music plays and while nothing plays (skipped without a
+// display): the share of one core and the wake-ups a second of the message
+// thread, of all the window's threads together (every thread of the process
+// but the one that plays the audio) and of the audio thread.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
-#include <time.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "MarvestaEditor.h"
 #include "MarvestaProcessor.h"
@@ -71,12 +75,44 @@ struct PlayedProcessor
     int position = 0;
 };
 
-double threadCpuSeconds()
+// What the kernel counted for one thread of this process: its CPU time and
+// how often it went to sleep of its own accord (each sleep is a wake-up to
+// come).
+struct ThreadCounts
 {
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+    double cpuSeconds = 0.0;
+    double wakeUps = 0.0;
+};
+
+ThreadCounts countsOf (const juce::File& task)
+{
+    ThreadCounts c;
+    // schedstat: the time on a CPU in nanoseconds first.
+    c.cpuSeconds = task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false)
+                       .getDoubleValue() * 1e-9;
+    juce::StringArray lines;
+    lines.addLines (task.getChildFile ("status").loadFileAsString());
+    for (const auto& line : lines)
+        if (line.startsWith ("voluntary_ctxt_switches:"))
+            c.wakeUps = line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
+    return c;
 }
+
+// Every thread of the process by its ID, as the kernel counts it now.
+std::map<juce::String, ThreadCounts> allThreads()
+{
+    std::map<juce::String, ThreadCounts> threads;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        threads[task.getFileName()] = countsOf (task);
+    return threads;
+}
+
+// The counts over the measured time, for the message thread, the audio
+// thread and every other thread together with the message thread.
+struct WindowCost
+{
+    ThreadCounts messageThread, windowThreads, audioThread;
+};
 
 void editorFullPaint (benchmark::State& state)
 {
@@ -175,11 +211,12 @@ void editorRefreshWithMusic (benchmark::State& state)  { editorRefresh (state, t
 void editorRefreshUnchanged (benchmark::State& state)  { editorRefresh (state, false); }
 
 // Runs the message loop as a host's does, asleep until the next event: one
-// second for the window to be mapped and painted, then the measured time.
-// Returns the message thread's CPU time over the wall time measured. (JUCE's
+// second for the window to be mapped and painted (and five more for the
+// refresh to come to rest, when asked), then the measured time. Returns what
+// the threads used over the wall time measured, per second. (JUCE's
 // runDispatchLoopUntil polls instead, a millisecond's sleep between polls:
 // that alone costs a few per cent of a core.)
-double messageThreadShare (double& measuredSeconds)
+WindowCost measureWindowCost (double& measuredSeconds, const juce::String& audioThreadId, int settleMs)
 {
     struct Phase : public juce::Timer
     {
@@ -187,23 +224,41 @@ double messageThreadShare (double& measuredSeconds)
         std::function<void()> action;
     };
 
-    double wall0 = 0.0, cpu0 = 0.0, share = 0.0;
+    const auto messageThreadId = juce::String ((int) syscall (SYS_gettid));
+    double wall0 = 0.0;
+    std::map<juce::String, ThreadCounts> before;
+    WindowCost cost;
     Phase start, stop;
     start.action = [&]
     {
         wall0 = juce::Time::getMillisecondCounterHiRes();
-        cpu0 = threadCpuSeconds();
+        before = allThreads();
         stop.startTimer (10000);
     };
     stop.action = [&]
     {
+        const auto after = allThreads();
         measuredSeconds = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
-        share = 100.0 * (threadCpuSeconds() - cpu0) / measuredSeconds;
+        for (const auto& [id, now] : after)
+        {
+            const auto was = before.count (id) != 0 ? before.at (id) : ThreadCounts {};
+            const ThreadCounts used { (now.cpuSeconds - was.cpuSeconds) / measuredSeconds,
+                                      (now.wakeUps - was.wakeUps) / measuredSeconds };
+            auto add = [&used] (ThreadCounts& sum) { sum.cpuSeconds += used.cpuSeconds; sum.wakeUps += used.wakeUps; };
+            if (id == audioThreadId)
+            {
+                add (cost.audioThread);
+                continue;
+            }
+            add (cost.windowThreads);
+            if (id == messageThreadId)
+                add (cost.messageThread);
+        }
         juce::MessageManager::getInstance()->stopDispatchLoop();
     };
-    start.startTimer (1000);
+    start.startTimer (1000 + settleMs);
     juce::MessageManager::getInstance()->runDispatchLoop();
-    return share;
+    return cost;
 }
 
 // The message thread's share of one core for the open window (scale in
@@ -223,8 +278,10 @@ void windowCoreShare (benchmark::State& state, bool music)
         played.fallSilent();
 
     std::atomic<bool> playing { music };
+    std::atomic<int> audioThreadId { 0 };
     std::thread audio ([&]
     {
+        audioThreadId = (int) syscall (SYS_gettid);
         auto next = std::chrono::steady_clock::now();
         const auto period = std::chrono::microseconds ((long long) (block * 1e6 / rate));
         while (playing.load())
@@ -245,14 +302,24 @@ void windowCoreShare (benchmark::State& state, bool music)
         editor->setVisible (true);
     }
 
-    double share = 0.0;
+    while (audioThreadId.load() == 0)
+        std::this_thread::yield();
+
+    WindowCost cost;
     for (auto _ : state)
     {
         double seconds = 0.0;
-        share = messageThreadShare (seconds);
+        // At rest, the refresh slows down a second after the holds have
+        // fallen: that is how the window sits, and what is measured.
+        cost = measureWindowCost (seconds, juce::String (audioThreadId.load()), music ? 0 : 5000);
         state.SetIterationTime (seconds);
     }
-    state.counters["core_percent"] = share;
+    state.counters["core_percent"] = 100.0 * cost.messageThread.cpuSeconds;
+    state.counters["wakeups_per_s"] = cost.messageThread.wakeUps;
+    state.counters["window_threads_core_percent"] = 100.0 * cost.windowThreads.cpuSeconds;
+    state.counters["window_threads_wakeups_per_s"] = cost.windowThreads.wakeUps;
+    if (music)
+        state.counters["audio_thread_core_percent"] = 100.0 * cost.audioThread.cpuSeconds;
 
     editor.reset();
     playing.store (false);

@@ -6,8 +6,7 @@
 
 MarvestaEditor::MarvestaEditor (MarvestaProcessor& p)
     : juce::AudioProcessorEditor (p),
-      panel (p),
-      repaintFlusher (marvesta::ui::RepaintFlusher::shareIfNeeded())
+      panel (p)
 {
     addAndMakeVisible (panel);
     // The panel fills the window: what a refresh draws again comes out as a

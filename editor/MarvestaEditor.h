@@ -3,7 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "MarvestaPanel.h"
-#include "RepaintFlusher.h"
 
 #include <memory>
 
@@ -29,9 +28,6 @@ public:
 
 private:
     MarvestaPanel panel;
-    // Under Wine, a share of the flusher that sends the window's queued
-    // repaints, held while the window is open; empty elsewhere.
-    std::shared_ptr<marvesta::ui::RepaintFlusher> repaintFlusher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarvestaEditor)
 };

@@ -16,6 +16,7 @@
 
 #include <MarvestaBinaryData.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <iterator>
@@ -131,6 +132,7 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
     setLookAndFeel (&lookAndFeel);
 
     presetBar.setComponentID ("presetBar");
+    presetBar.setPollsMarks (false);   // the refresh looks at its marks
     addAndMakeVisible (presetBar);
 
     const auto& scaleSettings = UiScaleSettings::get();
@@ -256,8 +258,10 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
 
     for (size_t i = 0; i < numReadouts; ++i)
         readoutTexts[i] = readoutText (readoutPlaces[i].key, readoutValue (readoutPlaces[i].key));
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (this);
     refreshFromProcessor();
-    startTimer (33);
+    startTimer (refreshIntervalMs);
 }
 
 MarvestaPanel::~MarvestaPanel()
@@ -267,6 +271,8 @@ MarvestaPanel::~MarvestaPanel()
     // beneath: this panel, whose members may already be gone by then.
     closing = true;
     stopTimer();
+    for (auto* parameter : processor.getParameters())
+        parameter->removeListener (this);
     uiSize.hidePopup();
     removeMouseListener (&childMouseForwarder);
     setLookAndFeel (nullptr);
@@ -566,7 +572,55 @@ void MarvestaPanel::paint (juce::Graphics& g)
 //==============================================================================
 void MarvestaPanel::timerCallback()
 {
+    const auto levelsBefore = shownLevels();
     refreshFromProcessor();
+
+    quietRefreshes = somethingCanChange (levelsBefore) ? 0 : std::min (quietRefreshes + 1, restAfterQuietRefreshes);
+    const auto interval = quietRefreshes >= restAfterQuietRefreshes ? restIntervalMs : refreshIntervalMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
+}
+
+std::array<float, 8> MarvestaPanel::shownLevels() const
+{
+    return { meterIn.getLevel(), meterGr.getLevel(), meterOut.getLevel(),
+             inShortTermLufs, outShortTermLufs, outIntegratedLufs, outTruePeakDbtp, grDb };
+}
+
+bool MarvestaPanel::somethingCanChange (const std::array<float, 8>& levelsBefore)
+{
+    const auto levelsNow = shownLevels();
+    bool audioMoved = false;
+    for (size_t i = 0; i < levelsNow.size(); ++i)
+        audioMoved = audioMoved || ! (levelsNow[i] == levelsBefore[i]
+                                      || (std::isnan (levelsNow[i]) && std::isnan (levelsBefore[i])));
+    const bool moved = parameterMoved.exchange (false);
+    const bool learning = lastLearnState == (int) LearnStatus::capturing
+                       || lastLearnState == (int) LearnStatus::analysing;
+    const bool fading = meterIn.isHoldStillFalling() || meterGr.isHoldStillFalling() || meterOut.isHoldStillFalling();
+    return audioMoved || moved || learning || fading;
+}
+
+void MarvestaPanel::refreshAtFullRate()
+{
+    quietRefreshes = 0;
+    if (getTimerInterval() != refreshIntervalMs)
+        startTimer (refreshIntervalMs);
+}
+
+void MarvestaPanel::parameterValueChanged (int, float)
+{
+    // Any thread, the audio thread among them: only the flag there.
+    parameterMoved.store (true);
+    if (juce::MessageManager::existsAndIsCurrentThread() && ! closing)
+        refreshAtFullRate();
+}
+
+void MarvestaPanel::parameterGestureChanged (int, bool)
+{
+    parameterMoved.store (true);
+    if (juce::MessageManager::existsAndIsCurrentThread() && ! closing)
+        refreshAtFullRate();
 }
 
 bool MarvestaPanel::isMasterMode() const
@@ -633,6 +687,8 @@ void MarvestaPanel::refreshFromProcessor()
     outShortTermLufs = output.shortTermLufs;
     outIntegratedLufs = output.integratedLufs;
     outTruePeakDbtp = output.maxTruePeakDbtp;
+
+    presetBar.checkMarks();
 
     const auto& learner = processor.getLearner();
     const auto state = (int) learner.getState();
@@ -713,6 +769,7 @@ void MarvestaPanel::onLearnClicked()
         learnStartTimeMs = marvesta::ui::getUiClock()();
 
     refreshFromProcessor();
+    refreshAtFullRate();
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -22,15 +23,28 @@ class MarvestaProcessor;
 // The plug-in window's one content component: every control, meter, label
 // and link at fixed positions of a 960 x 600 design area (the editor scales
 // the panel as a whole). A 33 ms timer brings it up to date with the
-// processor. Message thread only.
+// processor while anything it shows can change, and slows down once nothing
+// has for a second. Message thread only, but for the parameter callbacks.
 //
 // Every child carries a component ID ("knobGain", "btnLearn", "meterIn" ...)
 // by which the hover help, and anyone looking at the window, finds it; the
 // members themselves are the panel's own.
 class MarvestaPanel : public juce::Component,
-                      public juce::Timer
+                      public juce::Timer,
+                      private juce::AudioProcessorParameter::Listener
 {
 public:
+    // The refresh's period while something can change (a level or readout
+    // moving with the audio, a parameter moving, LEARN capturing or
+    // calculating, a peak hold still to fall), and at rest, once nothing has
+    // for restAfterQuietRefreshes refreshes. Silence flowing is rest too.
+    // At rest, audio that starts shows within one rest period; a parameter
+    // changed on the message thread brings the fast period back at once, one
+    // changed elsewhere at the next refresh.
+    static constexpr int refreshIntervalMs = 33;
+    static constexpr int restIntervalMs = 250;
+    static constexpr int restAfterQuietRefreshes = 30;
+
     explicit MarvestaPanel (MarvestaProcessor& processor);
     ~MarvestaPanel() override;
 
@@ -39,6 +53,7 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    // Refreshes, then picks the period of the next refresh.
     void timerCallback() override;
 
     // Reads the processor and brings every control, meter, readout and the
@@ -151,6 +166,19 @@ private:
     void onUiSizeChanged();
 
     bool closing = false;   // set first thing in the destructor
+
+    // The refresh's pace: how many refreshes in a row found nothing that
+    // could change, and whether a parameter moved since the last one (set
+    // from any thread).
+    int quietRefreshes = 0;
+    std::atomic<bool> parameterMoved { false };
+    // The three meters' levels and the five readout values, as a refresh
+    // read them.
+    std::array<float, 8> shownLevels() const;
+    bool somethingCanChange (const std::array<float, 8>& levelsBefore);
+    void refreshAtFullRate();
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarvestaPanel)
 };

@@ -82,6 +82,12 @@ void Meter::setLevel (float v)
     repaintChanges (before, picture());
 }
 
+bool Meter::isHoldStillFalling() const noexcept
+{
+    return std::isfinite (shownHold)
+        && (kind == MeterKind::loudness ? shownHold > -loudnessRange : shownHold > 0.0f);
+}
+
 void Meter::setTarget (float v)
 {
     if (sameFloat (v, target))

@@ -52,6 +52,10 @@ namespace marvesta::ui
         float getHoldLevel() const noexcept          { return holdLevel; }
         // The hold as the meter draws it: decayed to the time of the last setLevel.
         float getShownHold() const noexcept          { return shownHold; }
+        // Whether time alone may still move the picture: a hold above the
+        // bottom of the range is still to fall (or to show, once the bar has
+        // dropped away from it). Without one, only a new level changes it.
+        bool isHoldStillFalling() const noexcept;
         std::int32_t getHoldTimeMs() const noexcept  { return holdTimeMs; }
 
         // The gradient colours; the owner sets them right after construction.

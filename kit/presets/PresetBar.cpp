@@ -197,6 +197,19 @@ void PresetBar::resized()
 
 void PresetBar::timerCallback()
 {
+    checkMarks();
+}
+
+void PresetBar::setPollsMarks (bool shouldPoll)
+{
+    if (! shouldPoll)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimerHz (8);
+}
+
+void PresetBar::checkMarks()
+{
     const bool modified = source.isCurrentPresetModified();
     const bool pro = source.isCurrentPresetPro();
 

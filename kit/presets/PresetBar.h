@@ -31,7 +31,8 @@ namespace quillsong
     // PresetSource, which must outlive the bar. The bar installs its refresh
     // as the source's onPresetsChanged and relies on the source to call it
     // after each change; it also polls the source 8 times a second for the
-    // modified and PRO marks. Message thread only.
+    // modified and PRO marks, unless its owner checks them itself
+    // (setPollsMarks). Message thread only.
     class PresetBar : public juce::Component,
                       public juce::Timer
     {
@@ -79,6 +80,13 @@ namespace quillsong
         void mouseUp (const juce::MouseEvent&) override;
         // The 8 Hz poll of the modified and PRO marks.
         void timerCallback() override;
+        // Looks at the modified and PRO marks now and repaints the display
+        // when one changed: what each poll does.
+        void checkMarks();
+        // Whether the bar polls the marks itself (from construction). An
+        // owner that calls checkMarks from a refresh of its own turns the
+        // poll off, so the bar adds no wake-ups of its own.
+        void setPollsMarks (bool shouldPoll);
 
         // Updates DEL's enabled state and repaints the display: the bar's
         // reaction to any change of the presets.

@@ -11,11 +11,22 @@
 #include "UiScaleSettings.h"
 #include "ParameterWatch.h"
 #include "PluginHost.h"
+#include "SpawnArray.h"
 #include "TestSignal.h"
 
 #include <X11/keysym.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+extern char** environ;
 
 namespace
 {
@@ -638,5 +649,141 @@ TEST_F (HostedWindow, TypingAKnobsValueSetsItInOneGesture)
         editor.reset();
         pump (50);
     }
+}
+
+// The voluntary sleeps of all the threads of a process so far: each one is a
+// wake-up to come.
+double wakeUpsOf (pid_t pid)
+{
+    double total = 0.0;
+    const auto tasks = juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false);
+    for (const auto& task : tasks)
+    {
+        juce::StringArray lines;
+        lines.addLines (task.getChildFile ("status").loadFileAsString());
+        for (const auto& line : lines)
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                total += line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
+    }
+    return total;
+}
+
+// Two looks at the window that differ somewhere.
+bool picturesDiffer (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return true;
+    return false;
+}
+
+// The host tool's window with nothing playing: the whole host process sleeps
+// nearly all the time, since the window wakes nothing at the display's rate
+// and the refresh slows down while nothing can change. The host runs in a
+// process of its own, so that only its wake-ups count (this test's message
+// loop polls); most of those that remain are the host's own (JUCE's VST3
+// hosting flushes parameters 60 times a second).
+TEST (HostedWindowAtRest, TheHostWithTheWindowOpenWakesRarely)
+{
+    MARVESTA_REQUIRE_DISPLAY();
+    testsupport::TemporaryHome home;
+
+    const std::vector<std::string> arguments { MARVESTA_HOST_CLI, "window", MARVESTA_BUNDLE_PATH, "--seconds", "60" };
+    const auto log = home.getFolder().getChildFile ("host.log");
+    const auto logPath = log.getFullPathName().toStdString();
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init (&files);
+    posix_spawn_file_actions_addopen (&files, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&files, 1, 2);
+    pid_t pid = 0;
+    auto argv = spawnArray (arguments);
+    ASSERT_EQ (posix_spawn (&pid, argv[0], &files, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy (&files);
+    struct Ender
+    {
+        pid_t pid;
+        ~Ender() { kill (pid, SIGTERM); int status = 0; waitpid (pid, &status, 0); }
+    } ender { pid };
+
+    juce::Rectangle<int> window;
+    for (int waited = 0; window.isEmpty() && waited < 30000; waited += 100)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        window = xtest::windowNamed ("MARVESTA (marvesta-host)");
+    }
+    ASSERT_FALSE (window.isEmpty()) << "the host's window did not show; it said:\n" << log.loadFileAsString();
+
+    // Two seconds to paint and come to rest, then three seconds measured.
+    std::this_thread::sleep_for (std::chrono::seconds (2));
+    const auto wakeUps0 = wakeUpsOf (pid);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for (std::chrono::seconds (3));
+    const auto perSecond = (wakeUpsOf (pid) - wakeUps0) / std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+    // With a vblank tick for each window and the refresh at its full rate,
+    // the host and its plug-in woke some 1,300 times a second; now some 450,
+    // most of them the host's own.
+    EXPECT_LT (perSecond, 800.0) << "wake-ups a second of the host with the window at rest";
+}
+
+// The window come to rest, then music through the plug-in from a thread of
+// its own, as a DAW's audio thread plays it: the meters move within a
+// fraction of a second, and keep moving at the refresh's full rate.
+TEST_F (HostedWindow, MetersMoveAgainWhenMusicStartsAfterRest)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    host->prepare (rate, block);
+    openWindow (1.0f);
+    pump (2500);   // nothing moves: the refresh comes to rest
+
+    const juce::Rectangle<int> meters { 274, 90, 412, 496 };
+    const auto rest = grab (meters);
+    ASSERT_TRUE (rest.isValid());
+
+    TestSignal::Settings settings;
+    settings.seconds = 10.0;
+    auto music = TestSignal::generate (settings);
+    std::atomic<bool> playing { true };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        auto next = std::chrono::steady_clock::now();
+        for (int position = 0; playing.load(); position = (position + block) % (music.getNumSamples() - block))
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, music, c, position, block);
+            host->process (buffer, block);
+            next += std::chrono::microseconds ((long long) (block * 1e6 / rate));
+            std::this_thread::sleep_until (next);
+        }
+    });
+    struct Stopper
+    {
+        std::atomic<bool>& playing;
+        std::thread& audio;
+        ~Stopper() { playing.store (false); audio.join(); }
+    } stopper { playing, audio };
+
+    auto shot = rest;
+    int waited = 0;
+    for (; waited < 5000 && ! picturesDiffer (shot, rest); waited += 50)
+    {
+        pump (50);
+        shot = grab (meters);
+    }
+    ASSERT_TRUE (picturesDiffer (shot, rest)) << "the meters did not move when the music started";
+
+    // At the full rate nearly every look finds something new; at the rest
+    // rate, one in four or five.
+    int changes = 0;
+    for (int i = 0; i < 20; ++i)
+    {
+        pump (60);
+        auto next = grab (meters);
+        changes += picturesDiffer (next, shot) ? 1 : 0;
+        shot = next;
+    }
+    EXPECT_GE (changes, 10) << "of 20 looks at the meters 60 ms apart while the music plays";
 }
 }

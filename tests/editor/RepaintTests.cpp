@@ -1,6 +1,7 @@
 // What the window draws again between two refreshes: nothing while nothing
 // moves, little while music plays, and always enough that drawing only those
 // areas gives the same picture as drawing the whole window.
+#include "ChildFinder.h"
 #include "EditorTestSupport.h"
 
 #include "MarvestaEditor.h"
@@ -159,6 +160,70 @@ TEST_F (RepaintFixture, NothingIsDrawnAgainWhileNothingMoves)
     for (int i = 0; i < 10; ++i)
         frame (editor, false);
     EXPECT_EQ (repaints.count(), 0) << "a window after the music stopped";
+}
+
+// The refresh's pace: at the full rate while anything it shows can change,
+// and much slower once nothing has for a while, silence flowing included;
+// back at the full rate with the audio, a parameter or LEARN.
+TEST_F (RepaintFixture, TheRefreshRestsWhileNothingCanChangeAndComesBackWithTheAudio)
+{
+    MarvestaEditor editor (processor);
+    editor.setScale (1.0f);
+    editor.setVisible (true);
+    auto& panel = editor.getPanel();
+    const auto& meterOut = testsupport::childWithId<marvesta::ui::Meter> (panel, "meterOut");
+    const auto atFullRate = [&panel] { return panel.getTimerInterval() <= 40; };
+    const auto atRest = [&panel] { return panel.getTimerInterval() >= 200; };
+    // Refreshes at the timer's own pace until it comes to rest (true) or
+    // the time is up.
+    const auto restsWithin = [&] (bool music, double seconds)
+    {
+        for (double t = 0.0; t < seconds; t += panel.getTimerInterval() / 1000.0)
+        {
+            frame (editor, music, panel.getTimerInterval());
+            if (atRest())
+                return true;
+        }
+        return false;
+    };
+
+    ASSERT_TRUE (atFullRate()) << "a new window refreshes at the full rate";
+    EXPECT_TRUE (restsWithin (false, 2.0)) << "silence flowing into a new window";
+
+    // Audio that starts shows at the next refresh, and the refresh keeps the
+    // full rate while it plays.
+    frame (editor, true, panel.getTimerInterval());
+    EXPECT_TRUE (std::isfinite (meterOut.getLevel()));
+    EXPECT_TRUE (atFullRate());
+    EXPECT_FALSE (restsWithin (true, 3.0)) << "music playing";
+
+    // The music stops: the bars stand still at once, but the holds fall for
+    // a few seconds more, each step at the full rate; then the refresh rests.
+    int fallingRefreshes = 0;
+    for (int i = 0; i < 200 && ! atRest(); ++i)
+    {
+        const bool falling = meterOut.isHoldStillFalling();
+        frame (editor, false, panel.getTimerInterval());
+        if (falling)
+        {
+            ++fallingRefreshes;
+            ASSERT_TRUE (atFullRate()) << "a hold still falling, refresh " << i;
+        }
+    }
+    EXPECT_GT (fallingRefreshes, 30);
+    EXPECT_TRUE (atRest()) << "after the holds have fallen";
+
+    // A parameter set on the message thread (by the host or a control)
+    // brings the full rate back at once, before the next refresh.
+    setParameter (processor, "targetLufs", -11.0f);
+    EXPECT_TRUE (atFullRate()) << "a parameter moved";
+    EXPECT_TRUE (restsWithin (false, 2.0));
+
+    // LEARN capturing keeps the elapsed time moving, even in silence.
+    panel.onLearnClicked();
+    ASSERT_EQ (processor.getLearner().getState(), LearnStatus::capturing);
+    EXPECT_TRUE (atFullRate()) << "LEARN pressed";
+    EXPECT_FALSE (restsWithin (false, 3.0)) << "LEARN capturing";
 }
 
 // In silence, a faint click (-34 dBFS) gives the output a true peak and

@@ -1,6 +1,7 @@
 #include "DisplayTestSupport.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -81,33 +82,30 @@ struct IgnoredXErrors
     int (*const previous) (Display*, XErrorEvent*);
 };
 
-// A window's title: _NET_WM_NAME (UTF-8) when it has one, else WM_NAME.
+// A window's title: _NET_WM_NAME (UTF-8) when it has one, else WM_NAME,
+// which JUCE writes as UTF-8 too (XFetchName reads Latin-1 names only).
 juce::String titleOf (Display* display, Window window)
 {
-    juce::String title;
-    const auto netName = XInternAtom (display, "_NET_WM_NAME", False);
     const auto utf8 = XInternAtom (display, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty (display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success
-        && data != nullptr)
+    for (const auto property : { XInternAtom (display, "_NET_WM_NAME", False), (Atom) XA_WM_NAME })
     {
-        if (type == utf8 && format == 8)
-            title = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
-        XFree (data);
-    }
-    if (title.isEmpty())
-    {
-        char* name = nullptr;
-        if (XFetchName (display, window, &name) != 0 && name != nullptr)
+        juce::String title;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (display, window, property, 0, 1024, False, AnyPropertyType, &type, &format,
+                                &count, &after, &data) == Success && data != nullptr)
         {
-            title = juce::String (name);
-            XFree (name);
+            if (format == 8)
+                title = type == utf8 ? juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count)
+                                     : juce::String (reinterpret_cast<const char*> (data), (size_t) count);
+            XFree (data);
         }
+        if (title.isNotEmpty())
+            return title;
     }
-    return title;
+    return {};
 }
 
 // The first viewable window of that title in the tree below a window.
