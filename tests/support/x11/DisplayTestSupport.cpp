@@ -1,6 +1,7 @@
 #include "DisplayTestSupport.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -98,14 +99,17 @@ juce::String titleOf (Display* display, Window window)
             title = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
         XFree (data);
     }
-    if (title.isEmpty())
+    // WM_NAME, in Latin-1 (STRING) or, as JUCE writes it, in UTF-8.
+    if (title.isEmpty()
+        && XGetWindowProperty (display, window, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success
+        && data != nullptr)
     {
-        char* name = nullptr;
-        if (XFetchName (display, window, &name) != 0 && name != nullptr)
-        {
-            title = juce::String (name);
-            XFree (name);
-        }
+        if (type == utf8 && format == 8)
+            title = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+        else if (type == XA_STRING && format == 8)
+            for (unsigned long i = 0; i < count; ++i)
+                title += juce::String::charToString ((juce::juce_wchar) data[i]);
+        XFree (data);
     }
     return title;
 }
