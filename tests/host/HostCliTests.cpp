@@ -134,9 +134,23 @@ TEST (HostCli, WindowOpensOnAnXServerWithoutAWindowManager)
     };
     while (inUse (number))
         ++number;
-    OwnedProcess server;
+    // Killed, the server leaves its lock and socket behind: they go with it.
+    struct Server : public OwnedProcess
+    {
+        explicit Server (int n) : lock ("/tmp/.X" + juce::String (n) + "-lock"), socket ("/tmp/.X11-unix/X" + juce::String (n)) {}
+        ~Server()
+        {
+            if (isRunning())
+                kill();
+            waitForProcessToFinish (5000);
+            lock.deleteFile();
+            ::unlink (socket.getFullPathName().toRawUTF8());   // File::deleteFile leaves a socket be
+        }
+        const juce::File lock, socket;
+    };
+    Server server (number);
     ASSERT_TRUE (server.start (juce::StringArray { xvfb.getFullPathName(), ":" + juce::String (number), "-screen", "0", "1280x800x24", "-nolisten", "tcp" }, 0));
-    const juce::File socket ("/tmp/.X11-unix/X" + juce::String (number));
+    const auto& socket = server.socket;
     for (int waited = 0; ! socket.exists() && waited < 10000; waited += 50)
         juce::Thread::sleep (50);
     ASSERT_TRUE (socket.exists()) << "Xvfb did not start";
