@@ -5,6 +5,20 @@ OriginAnchoredRepaints::OriginAnchoredRepaints (juce::Component& owner) : compon
 void OriginAnchoredRepaints::paint (juce::Graphics& g)
 {
     component.paintEntireComponent (g, false);
+
+    // Every repaint asked for through the component reaches the corner. A
+    // paint that does not was asked for by the window system, for what
+    // another window uncovered, and came out a level off at antialiased
+    // edges, and wherever its edge cut through a child. Those areas are drawn
+    // again at the next frame through the component, where the corner comes
+    // with them, and every child they touch whole.
+    if (g.clipRegionIntersects ({ 0, 0, 1, 1 }))
+        return;
+    const auto uncovered = g.getClipBounds();
+    component.repaint (uncovered);
+    for (auto* child : component.getChildren())
+        if (child->isVisible() && child->getBoundsInParent().intersects (uncovered))
+            component.repaint (child->getBoundsInParent());
 }
 
 bool OriginAnchoredRepaints::invalidateAll()

@@ -12,7 +12,9 @@
 // out a level off from the same area in a full paint, at any antialiased
 // edge. With the box always starting at the window's corner, a repaint draws
 // exactly the pixels a full paint does, and only the invalidated areas (and
-// the one pixel) are drawn.
+// the one pixel) are drawn. What the window system asks to be drawn again
+// (an area another window uncovered) does not pass through here: it is drawn
+// as it comes, then once more through the component, anchored.
 //
 // Install it with juce::Component::setCachedComponentImage; it caches
 // nothing and paints the component as JUCE would without it. Message thread

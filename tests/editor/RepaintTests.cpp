@@ -137,6 +137,49 @@ TEST_F (RepaintFixture, DrawingWhatTheRefreshesInvalidateGivesTheFullPictureAtEv
     }
 }
 
+// What another window uncovered (a menu, a file chooser) is drawn as the
+// window system asks, an area on its own, and the window then shows its full
+// picture, at the next frame at the latest.
+TEST_F (RepaintFixture, AnUncoveredAreaEndsAsTheFullPicture)
+{
+    setParameter (processor, "gain", 12.0f);
+    player.play (3.0);
+
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        MarvestaEditor editor (processor);
+        editor.setScale (scale);
+        editor.setVisible (true);
+        editor.getPanel().refreshFromProcessor();
+        const auto full = fullPicture (editor);
+
+        // The places of the preset menu, the size menu and a file chooser
+        // that closed, in the window's pixels at 100 %.
+        for (const auto place : { juce::Rectangle<int> (559, 40, 161, 272), { 870, 36, 80, 200 }, { 619, 228, 341, 372 } })
+        {
+            const auto area = (place.toFloat() * scale).getSmallestIntegerContainer().getIntersection (editor.getLocalBounds());
+            auto picture = full.createCopy();
+            {
+                juce::Graphics g (picture);
+                g.setColour (juce::Colours::white);
+                g.fillRect (area);
+            }
+            testsupport::RepaintRecorder repaints (editor);
+            drawInvalidated (editor, { area }, picture);
+            drawInvalidated (editor, repaints.areas, picture);
+
+            if (const auto at = firstDifference (picture, full))
+            {
+                const auto name = "uncovered-" + juce::String (juce::roundToInt (scale * 100.0f)) + "-" + area.toString().replace (" ", "_");
+                edtest::savePng (picture, name + "-drawn.png");
+                FAIL() << "at " << scale * 100.0f << " %, uncovered " << area.toString() << ": the pixel at " << at->toString()
+                       << " shows " << picture.getPixelAt (at->x, at->y).toDisplayString (true)
+                       << " instead of " << full.getPixelAt (at->x, at->y).toDisplayString (true);
+            }
+        }
+    }
+}
+
 TEST_F (RepaintFixture, NothingIsDrawnAgainWhileNothingMoves)
 {
     MarvestaEditor editor (processor);
