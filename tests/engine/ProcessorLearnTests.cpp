@@ -178,3 +178,34 @@ TEST (ProcessorLearn, BypassedPathCapturesNothing)
     playBlocks (p, 1);
     EXPECT_EQ (p.getLearner().getCapturedCount(), 480);
 }
+
+// A host that renders offline (the processor told it is not real time, as
+// the VST3 wrapper does from the host's process mode) hands blocks over as
+// fast as the limiter runs, far faster than real time and than the capture's
+// memory is prepared: the capture waits for its memory and keeps every block.
+TEST (ProcessorLearn, OfflineRenderFarFasterThanRealTimeLeavesNothingOut)
+{
+    constexpr double rate = 192000.0;
+    constexpr int blockSize = 512;
+    constexpr int blocks = 30 * (int) rate / blockSize; // 30 s
+    MarvestaProcessor p;
+    p.setNonRealtime (true);
+    prepare (p, rate, blockSize);
+    p.toggleLearn();
+    ASSERT_EQ (p.getLearner().getState(), LearnStatus::capturing);
+
+    auto tone = loudTone (blockSize, rate);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        block.makeCopyOf (tone, true);
+        p.processBlock (block, midi);
+    }
+    EXPECT_EQ (p.getLearner().getCapturedCount(), blocks * blockSize);
+    EXPECT_EQ (p.getLearner().getDroppedCount(), 0);
+
+    p.toggleLearn();
+    ASSERT_EQ (waitForOutcome (p), LearnStatus::learned);
+    EXPECT_EQ (p.getLearner().readLearnResult().droppedSamples, 0);
+}
