@@ -179,7 +179,6 @@ TEST (Platform, ZeroLengthSleepReturns)
     EXPECT_GE (platform::highResolutionMilliseconds(), before);
 }
 
-#if defined(_WIN32)
 // A post counts even when nobody waits yet; a wait with nothing posted ends
 // at its limit; a post from another thread wakes a waiter long before that.
 TEST (Platform, WakeSemaphoreCountsPostsAndWakesAWaiter)
@@ -202,6 +201,7 @@ TEST (Platform, WakeSemaphoreCountsPostsAndWakesAWaiter)
     poster.join();
 }
 
+#if defined(_WIN32)
 TEST (Platform, DisplayLanguageIsTheSystemsTag)
 {
     const auto language = platform::displayLanguage();
