@@ -23,6 +23,7 @@
 //   marvesta_bench --benchmark_filter=Learn
 
 #include "TestSignal.h"
+#include "CaptureRelease.h"
 #include "GainLearner.h"
 #include "LearnSearch.h"
 
@@ -251,6 +252,7 @@ void learnPeakMemory (benchmark::State& state)
             cv.wait (lock, [&] { return done; });
         }
         result = learner.readLearnResult();
+        CaptureRelease::instance().finish(); // the capture's memory goes back on a thread of its own
         peak = restarted ? peakMemoryBytes() : 0.0;
         after = residentMemoryBytes();
     }
@@ -297,6 +299,7 @@ void learnCaptureStart (benchmark::State& state)
         rssAfter = residentMemoryBytes() - before;
         captured = learner->getCapturedCount() / rate;
         learner.reset();
+        CaptureRelease::instance().finish();
         rssGone = residentMemoryBytes() - before;
     }
 
@@ -339,7 +342,7 @@ private:
 // real time, as a render loop does: each block as soon as it is due, the wait
 // for it spun, not slept.
 void renderCapture (GainLearner& learner, const juce::AudioBuffer<float>& loop, double rate, double seconds,
-                    double speed)
+                    double speed, bool offline)
 {
     constexpr int blockSize = 512;
     const int loopLength = loop.getNumSamples();
@@ -354,13 +357,14 @@ void renderCapture (GainLearner& learner, const juce::AudioBuffer<float>& loop, 
         while (std::chrono::steady_clock::now() < due)
         {
         }
-        learner.pushCaptureSamples (loop.getReadPointer (0, offset), loop.getReadPointer (1, offset), n);
+        learner.pushCaptureSamples (loop.getReadPointer (0, offset), loop.getReadPointer (1, offset), n, offline);
         p += n;
     }
 }
 
 // A 120 s capture rendered at range(1) times real time at range(0) Hz, beside
-// range(2) busy loops: the samples per channel it left out.
+// range(2) busy loops, in real time (range(3) 0) or offline (1): the samples
+// per channel it left out, and how long the render took.
 void learnFastRender (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
@@ -371,12 +375,16 @@ void learnFastRender (benchmark::State& state)
     double dropped = 0.0, captured = 0.0;
     for (auto _ : state)
     {
-        const BusyLoops load ((int) state.range (2));
-        GainLearner learner;
-        learner.startCapture (rate);
-        renderCapture (learner, loop, rate, seconds, speed);
-        dropped = (double) learner.getDroppedCount();
-        captured = learner.getCapturedCount() / rate;
+        {
+            const BusyLoops load ((int) state.range (2));
+            GainLearner learner;
+            learner.startCapture (rate);
+            renderCapture (learner, loop, rate, seconds, speed, state.range (3) != 0);
+            dropped = (double) learner.getDroppedCount();
+            captured = learner.getCapturedCount() / rate;
+        }
+        // The capture's memory is given back before the next figure's capture starts.
+        CaptureRelease::instance().finish();
     }
     state.counters["captured_s"] = captured;
     state.counters["dropped_s"] = dropped / rate;
@@ -406,8 +414,10 @@ void fillCapture (GainLearner& learner, const juce::AudioBuffer<float>& loop)
 // message thread) after a full 600 s capture at 384 kHz, in one LEARN state:
 // 0 capturing; 1 right after the capture ends, as the analysis takes the
 // capture over; 2 while the search simulates candidates (half a second in);
-// 3 as the analysis publishes, with the search standing in for the real one
-// so that it ends at once.
+// 3 as the analysis publishes, with a search standing in for the real one
+// that ends at once (its last stage is the grid, the fourth on a machine of
+// eight threads), so that the analysis lets go of the capture and hands the
+// outcome on to the message thread, which then writes GAIN.
 void learnRelease (benchmark::State& state)
 {
     constexpr double rate = 384000.0;
@@ -419,15 +429,20 @@ void learnRelease (benchmark::State& state)
     {
         LearnEnvironment environment;
         std::atomic<bool> published { false };
+        std::atomic<int> stages { 0 };
         if (when == 3)
-            environment.evaluateStage = [] (const LearnInputs&, std::vector<LearnCandidate>& stage)
+        {
+            environment.hardwareThreads = [] { return 8u; };
+            environment.evaluateStage = [&stages] (const LearnInputs&, std::vector<LearnCandidate>& stage)
             {
                 for (auto& c : stage)
                 {
                     c.valid = true;
                     c.difference = c.gainDb - 3.33;
                 }
+                ++stages;
             };
+        }
 
         auto learner = std::make_unique<GainLearner> (environment);
         learner->startCapture (rate);
@@ -439,7 +454,7 @@ void learnRelease (benchmark::State& state)
         if (when == 2)
             std::this_thread::sleep_for (std::chrono::milliseconds (500));
         if (when == 3)
-            while (learner->getState() == LearnStatus::analysing)
+            while (stages.load() < 4)
                 std::this_thread::yield();
 
         const auto started = std::chrono::steady_clock::now();
@@ -447,6 +462,7 @@ void learnRelease (benchmark::State& state)
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
         state.SetIterationTime (took.count());
         releaseMs = took.count() * 1000.0;
+        CaptureRelease::instance().finish(); // before the next state's capture
     }
     state.counters["captured_s"] = captured;
     state.counters["release_ms"] = releaseMs;
@@ -456,5 +472,5 @@ void learnRelease (benchmark::State& state)
 BENCHMARK (learnSearchMaster)->Args ({ 180, 0 })->Args ({ 600, 0 })->Args ({ 180, 2 })->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK (learnPeakMemory)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK (learnCaptureStart)->Arg (48000)->Arg (192000)->Arg (384000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseManualTime();
-BENCHMARK (learnFastRender)->ArgsProduct ({ { 48000, 192000 }, { 40, 250 }, { 0, 8 } })->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (learnFastRender)->ArgsProduct ({ { 48000, 192000 }, { 40, 64, 250 }, { 0, 8 }, { 0 } })->Args ({ 192000, 250, 8, 1 })->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK (learnRelease)->DenseRange (0, 3)->Iterations (1)->Unit (benchmark::kMillisecond)->UseManualTime();

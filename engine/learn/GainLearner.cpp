@@ -344,8 +344,31 @@ void GainLearner::startPreparer (CaptureChunks& chunks, std::size_t lead)
 
 void GainLearner::runPreparer (CaptureChunks& chunks, std::size_t lead)
 {
-    while (! preparerStop.load() && prepareAhead (chunks, lead))
+    // The stream's pace, measured over at least paceWindow and decaying
+    // slowly, so that a render's bursts keep their lead.
+    using clock = std::chrono::steady_clock;
+    constexpr auto paceWindow = std::chrono::milliseconds (20);
+    constexpr double paceDecay = 0.9;
+    auto since = clock::now();
+    auto countSince = capturedCount.load();
+    double samplesPerSecond = 0.0;
+
+    auto currentLead = lead;
+    while (! preparerStop.load() && prepareAhead (chunks, currentLead))
+    {
         preparerWake->waitFor (captureCheckInterval);
+
+        const auto now = clock::now();
+        if (now - since >= paceWindow)
+        {
+            const auto count = capturedCount.load();
+            const double seconds = std::chrono::duration<double> (now - since).count();
+            samplesPerSecond = std::max ((double) std::max (0, count - countSince) / seconds, samplesPerSecond * paceDecay);
+            since = now;
+            countSince = count;
+            currentLead = std::max (lead, (std::size_t) (samplesPerSecond * captureLeadWallSeconds));
+        }
+    }
     preparerRunning.store (false);
 }
 

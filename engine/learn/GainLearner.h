@@ -31,10 +31,13 @@ namespace marvesta::platform { class WakeSemaphore; }
 // While capturing, the preparer keeps at least this much audio (and at least
 // two chunks) of memory ready beyond the write position. The audio thread
 // wakes it whenever a block crosses into a new chunk; it also looks by itself
-// every captureCheckInterval. The lead is what a render far faster than real
-// time may run ahead while the preparer waits for the processor: at 64 times
-// real time, 125 ms.
+// every captureCheckInterval. The lead is what the stream may use up while
+// the preparer waits for a processor: 125 ms of a render at 64 times real
+// time. A stream that comes faster gets a longer lead, one that lasts
+// captureLeadWallSeconds at the fastest pace seen lately (the lead beyond the
+// captured end is freed when the analysis starts).
 inline constexpr double captureLeadSeconds = 8.0;
+inline constexpr double captureLeadWallSeconds = 0.5;
 inline constexpr std::chrono::milliseconds captureCheckInterval { 5 };
 
 class GainLearner

@@ -84,6 +84,9 @@ void evaluateInSegments (const LearnInputs& inputs, std::vector<LearnCandidate>&
     {
         for (std::size_t s = next.fetch_add (1); s < plan.size(); s = next.fetch_add (1))
         {
+            // A cancelled stage sets up no more chains: its candidates are judged cancelled anyway.
+            if (inputs.cancelFlag != nullptr && inputs.cancelFlag->load (std::memory_order_relaxed))
+                break;
             const LearnSegment& segment = plan[s];
             auto& blocks = gating[segment.candidate];
             simulateSegment (inputs, (float) candidates[segment.candidate].gainDb, mask, segment,
@@ -124,6 +127,15 @@ void evaluateCandidatesInParallel (const LearnInputs& inputs, std::vector<LearnC
 {
     if (candidates.empty())
         return;
+
+    // Cancelled already: the candidates are judged as cancelled runs without
+    // a thread started (the destructor waits for every one of them).
+    if (inputs.cancelFlag != nullptr && inputs.cancelFlag->load())
+    {
+        for (auto& candidate : candidates)
+            setCandidateMeasurement (candidate, {}, inputs);
+        return;
+    }
 
     try
     {
