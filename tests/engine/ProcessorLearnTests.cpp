@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "GestureLog.h"
 #include "MarvestaProcessor.h"
 #include "ProcessorTestAccess.h"
@@ -181,10 +186,17 @@ TEST (ProcessorLearn, BypassedPathCapturesNothing)
 
 // A host that renders offline (the processor told it is not real time, as
 // the VST3 wrapper does from the host's process mode) hands blocks over as
-// fast as the limiter runs, far faster than real time and than the capture's
-// memory is prepared: the capture waits for its memory and keeps every block.
+// fast as the limiter runs, far faster than real time, here on a machine so
+// busy that the capture's preparer is often left waiting for a core: the
+// capture waits for its memory and keeps every block.
 TEST (ProcessorLearn, OfflineRenderFarFasterThanRealTimeLeavesNothingOut)
 {
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < std::max (2u, std::thread::hardware_concurrency()); ++i)
+        busy.emplace_back ([&stop] { volatile unsigned x = 0; while (! stop.load (std::memory_order_relaxed)) x = x + 1; });
+    struct Join { std::atomic<bool>& stop; std::vector<std::thread>& threads; ~Join() { stop = true; for (auto& t : threads) t.join(); } } join { stop, busy };
+
     constexpr double rate = 192000.0;
     constexpr int blockSize = 512;
     constexpr int blocks = 30 * (int) rate / blockSize; // 30 s
