@@ -90,9 +90,10 @@ public:
 
     // Bytes of memory the capture really holds, both channels: 2 MB right
     // after startCapture, then what it has captured plus the prepared lead
-    // (3 MB at 48 kHz, 12 MB at 192 kHz), then what it captured while
-    // analysing (the analysis reads it where it lies), 0 once it is released. Not for the audio thread (it takes
-    // the capture lock); nor are the two below.
+    // (at real-time pace 3 MB at 48 kHz, 12 MB at 192 kHz), then what it
+    // captured while analysing (the analysis reads it where it lies), 0 once
+    // it is released. Not for the audio thread (it takes the capture lock);
+    // nor are the two below.
     std::size_t getCaptureBytes() const;
 
     // Samples per channel the capture can hold (ceil(rate x 600)), 0 when
