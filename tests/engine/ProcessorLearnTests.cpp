@@ -217,7 +217,10 @@ TEST (ProcessorLearn, OfflineRenderFarFasterThanRealTimeLeavesNothingOut)
     EXPECT_EQ (p.getLearner().getCapturedCount(), blocks * blockSize);
     EXPECT_EQ (p.getLearner().getDroppedCount(), 0);
 
+    // The analysis of 30 s at 192 kHz takes a while on a slow machine or under a sanitizer.
     p.toggleLearn();
-    ASSERT_EQ (waitForOutcome (p), LearnStatus::learned);
+    for (int i = 0; i < 60000 && p.getLearner().getState() == LearnStatus::analysing; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    ASSERT_EQ (p.getLearner().getState(), LearnStatus::learned);
     EXPECT_EQ (p.getLearner().readLearnResult().droppedSamples, 0);
 }
