@@ -9,6 +9,12 @@
 // The captures are fed as a host rendering faster than real time would feed
 // them (captureFeedSpeed), and each figure says how much was captured.
 //
+// And the two edges of a capture: what a render far faster than real time
+// leaves out of it (at 40 and 250 times real time, 48 and 192 kHz, on an
+// idle machine and beside eight busy loops), and how long the message thread
+// waits when an instance goes away in each LEARN state, after a full 600 s
+// capture at 384 kHz.
+//
 // The second argument of the search is the machine's thread count: 0 for this
 // machine as it is; n > 0 stands for a machine with n hardware threads: the
 // search is told n, and on Linux it runs on n of this machine's cores.
@@ -17,6 +23,7 @@
 //   marvesta_bench --benchmark_filter=Learn
 
 #include "TestSignal.h"
+#include "CaptureRelease.h"
 #include "GainLearner.h"
 #include "LearnSearch.h"
 
@@ -26,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -244,6 +252,7 @@ void learnPeakMemory (benchmark::State& state)
             cv.wait (lock, [&] { return done; });
         }
         result = learner.readLearnResult();
+        CaptureRelease::instance().finish(); // the capture's memory goes back on a thread of its own
         peak = restarted ? peakMemoryBytes() : 0.0;
         after = residentMemoryBytes();
     }
@@ -290,6 +299,7 @@ void learnCaptureStart (benchmark::State& state)
         rssAfter = residentMemoryBytes() - before;
         captured = learner->getCapturedCount() / rate;
         learner.reset();
+        CaptureRelease::instance().finish();
         rssGone = residentMemoryBytes() - before;
     }
 
@@ -301,8 +311,166 @@ void learnCaptureStart (benchmark::State& state)
     state.counters["held_rss_MB"] = megabytes (rssAfter);
     state.counters["gone_rss_MB"] = megabytes (rssGone);
 }
+// Busy loops on the machine for as long as it lives.
+class BusyLoops
+{
+public:
+    explicit BusyLoops (int n)
+    {
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back ([this]
+            {
+                volatile std::uint64_t x = 0;
+                while (! stop.load (std::memory_order_relaxed))
+                    x = x + 1;
+            });
+    }
+
+    ~BusyLoops()
+    {
+        stop = true;
+        for (auto& t : threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> threads;
+};
+
+// Feeds `seconds` of the looped signal in 512-sample blocks at `speed` times
+// real time, as a render loop does: each block as soon as it is due, the wait
+// for it spun, not slept.
+void renderCapture (GainLearner& learner, const juce::AudioBuffer<float>& loop, double rate, double seconds,
+                    double speed, bool offline)
+{
+    constexpr int blockSize = 512;
+    const int loopLength = loop.getNumSamples();
+    const auto total = (std::int64_t) (rate * seconds);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t p = 0; p < total;)
+    {
+        const int offset = (int) (p % loopLength);
+        const int n = (int) std::min<std::int64_t> ({ blockSize, loopLength - offset, total - p });
+        const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+                                     std::chrono::duration<double> ((double) p / rate / speed));
+        while (std::chrono::steady_clock::now() < due)
+        {
+        }
+        learner.pushCaptureSamples (loop.getReadPointer (0, offset), loop.getReadPointer (1, offset), n, offline);
+        p += n;
+    }
+}
+
+// A 120 s capture rendered at range(1) times real time at range(0) Hz, beside
+// range(2) busy loops, in real time (range(3) 0) or offline (1): the samples
+// per channel it left out, and how long the render took.
+void learnFastRender (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const double speed = (double) state.range (1);
+    constexpr double seconds = 120.0;
+    const auto& loop = song (30);
+
+    double dropped = 0.0, captured = 0.0;
+    for (auto _ : state)
+    {
+        {
+            const BusyLoops load ((int) state.range (2));
+            GainLearner learner;
+            learner.startCapture (rate);
+            renderCapture (learner, loop, rate, seconds, speed, state.range (3) != 0);
+            dropped = (double) learner.getDroppedCount();
+            captured = learner.getCapturedCount() / rate;
+        }
+        // The capture's memory is given back before the next figure's capture starts.
+        CaptureRelease::instance().finish();
+    }
+    state.counters["captured_s"] = captured;
+    state.counters["dropped_s"] = dropped / rate;
+    state.counters["dropped_blocks"] = dropped / 512.0;
+}
+
+// Fills a learner's capture to its end as fast as its memory is prepared.
+void fillCapture (GainLearner& learner, const juce::AudioBuffer<float>& loop)
+{
+    constexpr int blockSize = 4096;
+    const int loopLength = loop.getNumSamples();
+    for (;;)
+    {
+        const auto capacity = learner.getCaptureCapacity();
+        const auto stored = (std::size_t) learner.getCapturedCount();
+        if (stored >= capacity)
+            return;
+        const int offset = (int) (stored % (std::size_t) loopLength);
+        const int n = (int) std::min<std::size_t> ({ (std::size_t) blockSize, (std::size_t) (loopLength - offset), capacity - stored });
+        while (learner.getPreparedCount() < std::min (capacity, stored + (std::size_t) n))
+            std::this_thread::yield();
+        learner.pushCaptureSamples (loop.getReadPointer (0, offset), loop.getReadPointer (1, offset), n);
+    }
+}
+
+// The time an instance takes to go away (the learner's destructor on the
+// message thread) after a full 600 s capture at 384 kHz, in one LEARN state:
+// 0 capturing; 1 right after the capture ends, as the analysis takes the
+// capture over; 2 while the search simulates candidates (half a second in);
+// 3 as the analysis publishes, with a search standing in for the real one
+// that ends at once (its last stage is the grid, the fourth on a machine of
+// eight threads), so that the analysis lets go of the capture and hands the
+// outcome on to the message thread, which then writes GAIN.
+void learnRelease (benchmark::State& state)
+{
+    constexpr double rate = 384000.0;
+    const int when = (int) state.range (0);
+    const auto& loop = song (30);
+
+    double releaseMs = 0.0, captured = 0.0;
+    for (auto _ : state)
+    {
+        LearnEnvironment environment;
+        std::atomic<bool> published { false };
+        std::atomic<int> stages { 0 };
+        if (when == 3)
+        {
+            environment.hardwareThreads = [] { return 8u; };
+            environment.evaluateStage = [&stages] (const LearnInputs&, std::vector<LearnCandidate>& stage)
+            {
+                for (auto& c : stage)
+                {
+                    c.valid = true;
+                    c.difference = c.gainDb - 3.33;
+                }
+                ++stages;
+            };
+        }
+
+        auto learner = std::make_unique<GainLearner> (environment);
+        learner->startCapture (rate);
+        fillCapture (*learner, loop);
+        captured = learner->getCapturedCount() / rate;
+
+        if (when >= 1)
+            learner->finishCapture (LearnSettings {}, [&published] { published = true; });
+        if (when == 2)
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        if (when == 3)
+            while (stages.load() < 4)
+                std::this_thread::yield();
+
+        const auto started = std::chrono::steady_clock::now();
+        learner.reset();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        state.SetIterationTime (took.count());
+        releaseMs = took.count() * 1000.0;
+        CaptureRelease::instance().finish(); // before the next state's capture
+    }
+    state.counters["captured_s"] = captured;
+    state.counters["release_ms"] = releaseMs;
+}
 } // namespace
 
 BENCHMARK (learnSearchMaster)->Args ({ 180, 0 })->Args ({ 600, 0 })->Args ({ 180, 2 })->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK (learnPeakMemory)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK (learnCaptureStart)->Arg (48000)->Arg (192000)->Arg (384000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (learnFastRender)->ArgsProduct ({ { 48000, 192000 }, { 40, 64, 250 }, { 0, 8 }, { 0 } })->Args ({ 192000, 250, 8, 1 })->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (learnRelease)->DenseRange (0, 3)->Iterations (1)->Unit (benchmark::kMillisecond)->UseManualTime();

@@ -97,8 +97,14 @@ namespace
             {
                 auto line = result.master ? formatOneDecimal (result.integratedLufs, false) + " LUFS"
                                           : "GR " + grText() + " dB";
-                if (result.captureFull)
+                // What the song was learned from: its first ten minutes, or a
+                // song with gaps where the capture could not keep up.
+                if (result.captureFull && result.droppedSamples > 0)
+                    line << " (10 min, gaps)";
+                else if (result.captureFull)
                     line << " (10 min)";
+                else if (result.droppedSamples > 0)
+                    line << " (gaps)";
                 return { "LOCKED", cyanColour, line };
             }
             case (int) LearnStatus::noSignal:
@@ -106,7 +112,8 @@ namespace
             case (int) LearnStatus::outOfRange:
                 return { "OUT OF RANGE", QuillsongTheme::orangeColour, "GAIN unchanged" };
             case (int) LearnStatus::tooMuchReduction:
-                return { "TOO MUCH", juce::Colour (0xffffd23f), "GR " + grText() + " dB" };
+                return { "TOO MUCH", juce::Colour (0xffffd23f),
+                         "GR " + grText() + " dB" + (result.droppedSamples > 0 ? " (gaps)" : "") };
             default:
                 return { {}, juce::Colour (0xff8a8890), {} };
         }

@@ -170,10 +170,12 @@ void MarvestaProcessor::processStereoBlock (float* left, float* right, int numSa
     wasPlaying = isPlaying;
 
     // LEARN hears the input exactly as the host delivered it. A stop after
-    // playing ends the capture; the message thread takes it from there.
+    // playing ends the capture; the message thread takes it from there. A
+    // host that renders offline has no deadline: the capture may wait for
+    // its memory there rather than leave a block out.
     if (learner.getState() == LearnStatus::capturing)
     {
-        learner.pushCaptureSamples (left, right, numSamples);
+        learner.pushCaptureSamples (left, right, numSamples, isNonRealtime());
 
         if (hasPosition)
         {

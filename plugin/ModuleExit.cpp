@@ -6,6 +6,7 @@
 // does: factory released, ModuleExit, dlclose, with no pause), so the exit
 // waits here until each of those threads has really ended.
 #include "AdoptedThreads.h"
+#include "CaptureRelease.h"
 
 #include <juce_events/juce_events.h>
 
@@ -16,6 +17,18 @@ extern "C" __attribute__ ((visibility ("default"))) bool ModuleExit();
 extern "C" __attribute__ ((visibility ("default"))) bool ModuleExit()
 {
     const bool result = MARVESTA_JUCE_MODULE_EXIT();
+
+    // The memory of the captures that instances let go of is given back on a
+    // thread of the engine's own; it ends once there is nothing left to free,
+    // so this waits at most for the frees under way, whether or not plug-in
+    // objects still live.
+    try
+    {
+        CaptureRelease::instance().finish();
+    }
+    catch (...)
+    {
+    }
 
     // JUCE shuts down when its last plug-in object goes, and every thread it
     // started has then been told to stop: wait for each to end. While plug-in

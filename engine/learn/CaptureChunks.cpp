@@ -12,9 +12,11 @@ std::size_t bytesOf (const std::vector<float>& v) noexcept { return v.capacity()
 CaptureChunks::CaptureChunks (std::size_t capacity)
     : fullCapacity (capacity),
       chunks ((capacity + chunkSamples - 1) / chunkSamples),
+      leftRow (chunks.size(), nullptr),
+      rightRow (chunks.size(), nullptr),
       limit (capacity)
 {
-    bytes = chunks.capacity() * sizeof (Chunk);
+    bytes = chunks.capacity() * sizeof (Chunk) + (leftRow.capacity() + rightRow.capacity()) * sizeof (const float*);
 }
 
 std::size_t CaptureChunks::chunkLength (std::size_t index) const noexcept
@@ -27,11 +29,15 @@ std::size_t CaptureChunks::preparedSamples() const noexcept
     return std::min (readyChunks.load() * chunkSamples, fullCapacity);
 }
 
-void CaptureChunks::prepareThrough (std::size_t samples, const LearnEnvironment& environment)
+void CaptureChunks::prepareThrough (std::size_t samples, const LearnEnvironment& environment,
+                                    const std::atomic<bool>* stop)
 {
     const auto wanted = std::min (samples, fullCapacity);
     for (auto k = readyChunks.load(); k * chunkSamples < wanted; ++k)
     {
+        if (stop != nullptr && stop->load())
+            return;
+
         Chunk& chunk = chunks[k];
         const auto n = chunkLength (k);
         // Zeroed, not merely reserved: the pages are there before the writer comes.
@@ -39,6 +45,8 @@ void CaptureChunks::prepareThrough (std::size_t samples, const LearnEnvironment&
         bytes += bytesOf (chunk.left);
         resizeCaptureChannel (environment, chunk.right, n);
         bytes += bytesOf (chunk.right);
+        leftRow[k] = chunk.left.data();
+        rightRow[k] = chunk.right.data();
         readyChunks.store (k + 1); // publishes the chunk's memory to the writer
     }
 }
@@ -69,31 +77,22 @@ bool CaptureChunks::store (std::size_t position, const float* left, const float*
     return true;
 }
 
-void CaptureChunks::makeContiguous (std::size_t count)
+CaptureView CaptureChunks::view() const noexcept
+{
+    return CaptureView (leftRow.data(), rightRow.data(), chunkShift);
+}
+
+void CaptureChunks::releaseBeyond (std::size_t count) noexcept
 {
     count = std::min (count, preparedSamples());
     const auto used = (count + chunkSamples - 1) / chunkSamples;
-
-    // The lead beyond the last captured sample goes first, so that it is not
-    // held together with the copy.
     for (auto k = used; k < chunks.size(); ++k)
-        freeChunk (chunks[k]);
-
-    contiguousLeft.reserve (count);
-    bytes += bytesOf (contiguousLeft);
-    contiguousRight.reserve (count);
-    bytes += bytesOf (contiguousRight);
-
-    for (std::size_t k = 0; k < used; ++k)
     {
-        Chunk& chunk = chunks[k];
-        const auto piece = (std::ptrdiff_t) std::min (chunkSamples, count - k * chunkSamples);
-        contiguousLeft.insert (contiguousLeft.end(), chunk.left.begin(), chunk.left.begin() + piece);
-        contiguousRight.insert (contiguousRight.end(), chunk.right.begin(), chunk.right.begin() + piece);
-        freeChunk (chunk);
+        freeChunk (chunks[k]);
+        leftRow[k] = rightRow[k] = nullptr;
     }
-    readyChunks.store (0);
-    limit.store (0);
+    readyChunks.store (std::min (readyChunks.load(), used));
+    limit.store (std::min (limit.load(), count));
 }
 
 void CaptureChunks::freeChunk (Chunk& chunk) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptureView.h"
 #include "LearnEnvironment.h"
 
 #include <atomic>
@@ -16,8 +17,8 @@
 //
 // Threads: one preparer at a time (prepareThrough, endAtPrepared), one writer
 // (store, on prepared chunks only); the sizes and the byte count may be read
-// from anywhere. makeContiguous and the destructor need the preparer and the
-// writer to have stopped.
+// from anywhere. view, releaseBeyond and the destructor need the preparer and
+// the writer to have stopped.
 class CaptureChunks
 {
 public:
@@ -40,15 +41,17 @@ public:
     // Samples per channel, from position 0, that store may write.
     std::size_t preparedSamples() const noexcept;
 
-    // Bytes of memory held: the row, the prepared chunks, the contiguous copy.
+    // Bytes of memory held: the rows and the prepared chunks.
     std::size_t bytesHeld() const noexcept { return bytes.load(); }
 
     // Preparer: allocates and zeroes whole chunks in order until at least
     // `samples` per channel (at most the capacity) are prepared; each chunk is
     // handed to the writer as soon as it is ready. The channels are sized
     // through the environment's resizeCapture; std::bad_alloc passes on, and
-    // the chunks prepared before it stay usable.
-    void prepareThrough (std::size_t samples, const LearnEnvironment& environment);
+    // the chunks prepared before it stay usable. A stop flag that is set ends
+    // the work before the next chunk.
+    void prepareThrough (std::size_t samples, const LearnEnvironment& environment,
+                         const std::atomic<bool>* stop = nullptr);
 
     // Preparer: no more memory is to be had. The capture ends where the
     // prepared room ends, so that the writer finds it full, not unprepared.
@@ -60,15 +63,14 @@ public:
     // false. Never allocates, locks or waits.
     bool store (std::size_t position, const float* left, const float* right, std::size_t n) noexcept;
 
-    // With the preparer and the writer stopped: the first `count` samples of
-    // each channel (at most the prepared ones) become one contiguous array,
-    // every chunk freed as soon as it is copied, so that the capture is never
-    // held twice. May throw std::bad_alloc.
-    void makeContiguous (std::size_t count);
+    // With the preparer and the writer stopped: the capture read where it
+    // lies, chunk by chunk.
+    CaptureView view() const noexcept;
 
-    // The channels made contiguous by makeContiguous.
-    const float* left() const noexcept { return contiguousLeft.data(); }
-    const float* right() const noexcept { return contiguousRight.data(); }
+    // With the preparer and the writer stopped: frees the prepared chunks
+    // that hold nothing of the first `count` samples (the lead beyond the
+    // last captured one).
+    void releaseBeyond (std::size_t count) noexcept;
 
 private:
     struct Chunk
@@ -81,8 +83,8 @@ private:
 
     const std::size_t fullCapacity;
     std::vector<Chunk> chunks;                  // one entry per chunkSamples of the capacity
+    std::vector<const float*> leftRow, rightRow; // each prepared chunk's memory, for view
     std::atomic<std::size_t> readyChunks { 0 }; // chunks below this one may be written
     std::atomic<std::size_t> limit;             // what capacity() answers
     std::atomic<std::size_t> bytes { 0 };
-    std::vector<float> contiguousLeft, contiguousRight;
 };

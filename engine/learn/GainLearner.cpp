@@ -1,7 +1,9 @@
 #include "GainLearner.h"
 
+#include "CaptureRelease.h"
 #include "LearnSearch.h"
 #include "Platform.h"
+#include "WakeSemaphore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +55,11 @@ LearnResult noSignalResult (const LearnSettings& settings)
 
 GainLearner::GainLearner() : GainLearner (LearnEnvironment {}) {}
 
-GainLearner::GainLearner (LearnEnvironment env) : environment (std::move (env)) {}
+GainLearner::GainLearner (LearnEnvironment env)
+    : preparerWake (std::make_unique<marvesta::platform::WakeSemaphore>()),
+      environment (std::move (env))
+{
+}
 
 GainLearner::~GainLearner()
 {
@@ -123,36 +129,65 @@ void GainLearner::startCapture (double newSampleRate)
     startPreparer (*started, leadSamples (newSampleRate));
 }
 
-void GainLearner::pushCaptureSamples (const float* left, const float* right, int numSamples) noexcept
+void GainLearner::pushCaptureSamples (const float* left, const float* right, int numSamples, bool mayWait) noexcept
 {
     if (state.load() != LearnStatus::capturing || numSamples <= 0)
         return;
 
     if (! captureLock.tryEnter())
     {
-        droppedCount.fetch_add (numSamples); // busy: this block is not part of the capture
-        return;
+        if (! mayWait)
+        {
+            droppedCount.fetch_add (numSamples); // busy: this block is not part of the capture
+            return;
+        }
+        while (! captureLock.tryEnter())
+            marvesta::platform::yieldThread();
     }
 
     if (state.load() == LearnStatus::capturing && capture != nullptr)
     {
         const std::int32_t stored = capturedCount.load (std::memory_order_relaxed);
-        const auto room = (std::int64_t) capture->capacity() - stored;
-        const auto n = (int) std::clamp<std::int64_t> (room, 0, numSamples);
+        const auto fitting = [&] { return (int) std::clamp<std::int64_t> ((std::int64_t) capture->capacity() - stored, 0, numSamples); };
+        int n = fitting();
+        if (mayWait && n > 0 && waitForPreparedRoom (*capture, (std::size_t) stored + (std::size_t) n))
+            n = fitting(); // memory may have run out meanwhile: the capture is full sooner
+
         if (n > 0 && ! capture->store ((std::size_t) stored, left, right, (std::size_t) n))
         {
             // The preparer has fallen behind: the block is left out, as on a busy lock.
             droppedCount.fetch_add (numSamples);
+            preparerWake->post();
         }
         else
         {
             capturedCount.store (stored + n);
             if (n < numSamples)
                 captureFull.store (true);
+            // Into a new chunk: the preparer tops the lead up now rather than at its next look.
+            if (((std::size_t) stored >> CaptureChunks::chunkShift) != ((std::size_t) (stored + n) >> CaptureChunks::chunkShift))
+                preparerWake->post();
         }
     }
 
     captureLock.exit();
+}
+
+bool GainLearner::waitForPreparedRoom (const CaptureChunks& chunks, std::size_t end) noexcept
+{
+    if (chunks.preparedSamples() >= std::min (end, chunks.capacity()))
+        return false;
+
+    // Offline only: the preparer is asked for this much, and the block waits
+    // until it is there, the capture ends where memory ran out, or the
+    // preparer stops.
+    if (preparerWanted.load() < end)
+        preparerWanted.store (end);
+    preparerWake->post();
+    while (chunks.preparedSamples() < std::min (end, chunks.capacity()) && preparerRunning.load()
+           && ! preparerStop.load())
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+    return true;
 }
 
 LearnResult GainLearner::readLearnResult() const
@@ -220,17 +255,18 @@ void GainLearner::runLearnAnalysis (LearnSettings settings, std::function<void()
         // Nothing writes the capture, the count or the rate while analysing,
         // and only this thread replaces the capture then. (There is no
         // capture only when a test published the capturing state.)
+        // The search reads the capture where it lies: no second copy of it is
+        // ever made, and nothing but the simulations stands between a cancel
+        // and the end.
         int count = 0;
-        const float* left = nullptr;
-        const float* right = nullptr;
+        CaptureView samples;
         if (capture != nullptr)
         {
             count = capturedCount.load();
-            capture->makeContiguous ((std::size_t) count);
-            left = capture->left();
-            right = capture->right();
+            capture->releaseBeyond ((std::size_t) count); // the lead holds nothing
+            samples = capture->view();
         }
-        outcome = solveLearnGain (left, right, count, sampleRate, settings, &cancelRequested, environment);
+        outcome = solveLearnGain (samples, count, sampleRate, settings, &cancelRequested, environment);
     }
     catch (...)
     {
@@ -243,6 +279,7 @@ void GainLearner::runLearnAnalysis (LearnSettings settings, std::function<void()
 void GainLearner::publish (LearnResult outcome, const std::function<void()>& onFinished)
 {
     outcome.captureFull = captureFull.load();
+    outcome.droppedSamples = droppedCount.load();
     releaseCapture();
     storeResult (outcome);
 
@@ -269,7 +306,10 @@ void GainLearner::releaseCapture()
         old.swap (capture);
         capturedCount.exchange (0);
     }
-    // The storage goes here, outside the lock.
+    // Freeing a long capture takes the system a while: it goes on a thread
+    // of its own, so that neither the message thread (an instance going away)
+    // nor the analysis (publishing) waits for it.
+    CaptureRelease::instance().later (std::move (old));
 }
 
 void GainLearner::startPreparer (CaptureChunks& chunks, std::size_t lead)
@@ -279,12 +319,15 @@ void GainLearner::startPreparer (CaptureChunks& chunks, std::size_t lead)
 
     try
     {
+        preparerWanted.store (0);
+        preparerRunning.store (true);
         preparerThread = startLearnThread (environment, [this, &chunks, lead] { runPreparer (chunks, lead); });
         return;
     }
     catch (...)
     {
         // No thread (std::system_error, or no memory for the task).
+        preparerRunning.store (false);
     }
 
     // Then all of it here, slow as that is, rather than a capture that stops
@@ -301,23 +344,40 @@ void GainLearner::startPreparer (CaptureChunks& chunks, std::size_t lead)
 
 void GainLearner::runPreparer (CaptureChunks& chunks, std::size_t lead)
 {
-    std::unique_lock<std::mutex> lock (preparerMutex);
-    while (! preparerStopRequested)
+    // The stream's pace, measured over at least paceWindow and decaying
+    // slowly, so that a render's bursts keep their lead.
+    using clock = std::chrono::steady_clock;
+    constexpr auto paceWindow = std::chrono::milliseconds (20);
+    constexpr double paceDecay = 0.9;
+    auto since = clock::now();
+    auto countSince = capturedCount.load();
+    double samplesPerSecond = 0.0;
+
+    auto currentLead = lead;
+    while (! preparerStop.load() && prepareAhead (chunks, currentLead))
     {
-        lock.unlock();
-        const bool more = prepareAhead (chunks, lead);
-        lock.lock();
-        if (! more)
-            return;
-        preparerWake.wait_for (lock, captureCheckInterval, [this] { return preparerStopRequested; });
+        preparerWake->waitFor (captureCheckInterval);
+
+        const auto now = clock::now();
+        if (now - since >= paceWindow)
+        {
+            const auto count = capturedCount.load();
+            const double seconds = std::chrono::duration<double> (now - since).count();
+            samplesPerSecond = std::max ((double) std::max (0, count - countSince) / seconds, samplesPerSecond * paceDecay);
+            since = now;
+            countSince = count;
+            currentLead = std::max (lead, (std::size_t) (samplesPerSecond * captureLeadWallSeconds));
+        }
     }
+    preparerRunning.store (false);
 }
 
 bool GainLearner::prepareAhead (CaptureChunks& chunks, std::size_t lead)
 {
     try
     {
-        chunks.prepareThrough ((std::size_t) capturedCount.load() + lead, environment);
+        const auto ahead = (std::size_t) capturedCount.load() + lead;
+        chunks.prepareThrough (std::max (ahead, preparerWanted.load()), environment, &preparerStop);
     }
     catch (...) // std::bad_alloc, or whatever the environment's allocation throws
     {
@@ -333,11 +393,9 @@ void GainLearner::stopPreparer()
     if (! preparerThread.joinable())
         return;
 
-    {
-        std::lock_guard<std::mutex> lock (preparerMutex);
-        preparerStopRequested = true;
-    }
-    preparerWake.notify_all();
+    // Seen before the preparer's next chunk and at its next wait.
+    preparerStop.store (true);
+    preparerWake->post();
     preparerThread.join();
-    preparerStopRequested = false; // the thread is gone: no lock needed
+    preparerStop.store (false);
 }

@@ -8,13 +8,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
+
+namespace marvesta::platform { class WakeSemaphore; }
 
 // LEARN's engine: the capture of the song's raw input, fed by the audio
 // thread, and the one background analysis that searches the GAIN meeting the
@@ -29,10 +29,15 @@
 // The learner joins every thread it starts.
 
 // While capturing, the preparer keeps at least this much audio (and at least
-// two chunks) of memory ready beyond the write position, looking again at
-// least every captureCheckInterval: enough for a block stream some hundreds
-// of times faster than real time.
-inline constexpr double captureLeadSeconds = 4.0;
+// two chunks) of memory ready beyond the write position. The audio thread
+// wakes it whenever a block crosses into a new chunk; it also looks by itself
+// every captureCheckInterval. The lead is what the stream may use up while
+// the preparer waits for a processor: 125 ms of a render at 64 times real
+// time. A stream that comes faster gets a longer lead, one that lasts
+// captureLeadWallSeconds at the fastest pace seen lately (the lead beyond the
+// captured end is freed when the analysis starts).
+inline constexpr double captureLeadSeconds = 8.0;
+inline constexpr double captureLeadWallSeconds = 0.5;
 inline constexpr std::chrono::milliseconds captureCheckInterval { 5 };
 
 class GainLearner
@@ -51,13 +56,16 @@ public:
     // is prepared here instead.
     void startCapture (double newSampleRate);
 
-    // Appends a block while capturing, a sample that is not finite as 0. One
-    // try of the capture lock: when the lock is busy the block is left out of
-    // the capture; so is a block that reaches beyond the memory prepared so
-    // far. Either way the block's samples are added to the dropped count.
-    // When memory runs out during a capture, the capture is full where its
-    // prepared memory ends.
-    void pushCaptureSamples (const float* left, const float* right, int numSamples) noexcept;
+    // Appends a block while capturing, a sample that is not finite as 0.
+    // In real time (mayWait false), one try of the capture lock: when the lock
+    // is busy the block is left out of the capture; so is a block that reaches
+    // beyond the memory prepared so far. Either way the block's samples are
+    // added to the dropped count. A block that enters a new chunk wakes the
+    // preparer, without a lock or a wait. Offline (mayWait true: no deadline,
+    // a host rendering as fast as it can), the block waits for the lock and
+    // for its memory instead, so nothing is left out. When memory runs out
+    // during a capture, the capture is full where its prepared memory ends.
+    void pushCaptureSamples (const float* left, const float* right, int numSamples, bool mayWait = false) noexcept;
 
     // A copy of the last published result, taken under the result lock.
     LearnResult readLearnResult() const;
@@ -82,9 +90,10 @@ public:
 
     // Bytes of memory the capture really holds, both channels: 2 MB right
     // after startCapture, then what it has captured plus the prepared lead
-    // (2 MB at 48 kHz, 6 MB at 192 kHz), then its contiguous copy while
-    // analysing, 0 once it is released. Not for the audio thread (it takes
-    // the capture lock); nor are the two below.
+    // (at real-time pace 3 MB at 48 kHz, 12 MB at 192 kHz), then what it
+    // captured while analysing (the analysis reads it where it lies), 0 once
+    // it is released. Not for the audio thread (it takes the capture lock);
+    // nor are the two below.
     std::size_t getCaptureBytes() const;
 
     // Samples per channel the capture can hold (ceil(rate x 600)), 0 when
@@ -109,6 +118,7 @@ private:
     void runPreparer (CaptureChunks& chunks, std::size_t lead);
     bool prepareAhead (CaptureChunks& chunks, std::size_t lead);
     void stopPreparer();
+    bool waitForPreparedRoom (const CaptureChunks& chunks, std::size_t end) noexcept;
 
     // The capture; none outside a capture and its analysis.
     std::unique_ptr<CaptureChunks> capture;
@@ -127,12 +137,14 @@ private:
     juce::SpinLock resultLock;
     LearnResult result;
 
-    // Runs while capturing, on the capture it was started for; the audio
-    // thread never touches the mutex.
+    // Runs while capturing, on the capture it was started for. The audio
+    // thread only posts the semaphore (and, offline, raises the room it
+    // waits for).
     std::thread preparerThread;
-    std::mutex preparerMutex;
-    std::condition_variable preparerWake;
-    bool preparerStopRequested = false; // guarded by preparerMutex
+    std::unique_ptr<marvesta::platform::WakeSemaphore> preparerWake;
+    std::atomic<bool> preparerStop { false };
+    std::atomic<bool> preparerRunning { false };
+    std::atomic<std::size_t> preparerWanted { 0 }; // samples per channel a waiting block needs
 
     std::thread analysisThread;
 

@@ -59,7 +59,13 @@ void evaluateInSegments (const LearnInputs& inputs, std::vector<LearnCandidate>&
     const int pieces = workers > 1 ? (int) std::min<std::size_t> (workers * segmentsPerWorker, 1024) : 1;
 
     const auto plan = planLearnSegments (inputs.count, inputs.sampleRate, candidates.size(), pieces);
-    const auto mask = makeActivityMask (inputs.left, inputs.right, inputs.count, inputs.sampleRate);
+    std::vector<std::uint8_t> ownMask;
+    const std::uint8_t* mask = inputs.activityMask;
+    if (mask == nullptr)
+    {
+        ownMask = makeActivityMask (inputs.samples, inputs.count, inputs.sampleRate, inputs.cancelFlag);
+        mask = ownMask.data();
+    }
     std::vector<LearnSegmentTally> tallies (plan.size());
 
     // Where each candidate's segments begin in the plan, and the gating
@@ -78,9 +84,12 @@ void evaluateInSegments (const LearnInputs& inputs, std::vector<LearnCandidate>&
     {
         for (std::size_t s = next.fetch_add (1); s < plan.size(); s = next.fetch_add (1))
         {
+            // A cancelled stage sets up no more chains: its candidates are judged cancelled anyway.
+            if (inputs.cancelFlag != nullptr && inputs.cancelFlag->load (std::memory_order_relaxed))
+                break;
             const LearnSegment& segment = plan[s];
             auto& blocks = gating[segment.candidate];
-            simulateSegment (inputs, (float) candidates[segment.candidate].gainDb, mask.data(), segment,
+            simulateSegment (inputs, (float) candidates[segment.candidate].gainDb, mask, segment,
                              tallies[s], blocks.empty() ? nullptr : blocks.data());
         }
     };
@@ -119,6 +128,15 @@ void evaluateCandidatesInParallel (const LearnInputs& inputs, std::vector<LearnC
     if (candidates.empty())
         return;
 
+    // Cancelled already: the candidates are judged as cancelled runs without
+    // a thread started (the destructor waits for every one of them).
+    if (inputs.cancelFlag != nullptr && inputs.cancelFlag->load())
+    {
+        for (auto& candidate : candidates)
+            setCandidateMeasurement (candidate, {}, inputs);
+        return;
+    }
+
     try
     {
         evaluateInSegments (inputs, candidates, environment);
@@ -136,14 +154,32 @@ LearnResult solveLearnGain (const float* left, const float* right, int count, do
                             const LearnSettings& settings, const std::atomic<bool>* cancelFlag,
                             const LearnEnvironment& environment)
 {
+    return solveLearnGain (CaptureView (left, right), count, sampleRate, settings, cancelFlag, environment);
+}
+
+LearnResult solveLearnGain (const CaptureView& samples, int count, double sampleRate, const LearnSettings& settings,
+                            const std::atomic<bool>* cancelFlag, const LearnEnvironment& environment)
+{
     LearnInputs inputs;
-    inputs.left = left;
-    inputs.right = right;
+    inputs.samples = samples;
     inputs.count = count;
     inputs.sampleRate = sampleRate;
     inputs.settings = settings;
     inputs.cancelFlag = cancelFlag;
     inputs.target = settings.master ? (double) settings.targetLufs : (double) settings.targetGr;
+
+    // Which blocks of the capture are active is the same for every candidate:
+    // found once for the whole search, not once a stage.
+    std::vector<std::uint8_t> mask;
+    try
+    {
+        mask = makeActivityMask (samples, count, sampleRate, cancelFlag);
+        inputs.activityMask = mask.data();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Each stage then tries to make its own.
+    }
 
     const auto evaluateStage = [&] (std::vector<LearnCandidate>& stage)
     {

@@ -54,3 +54,7 @@ void evaluateCandidatesInParallel (const LearnInputs& inputs, std::vector<LearnC
 LearnResult solveLearnGain (const float* left, const float* right, int count, double sampleRate,
                             const LearnSettings& settings, const std::atomic<bool>* cancelFlag = nullptr,
                             const LearnEnvironment& environment = {});
+
+// The same search over a capture read where it lies.
+LearnResult solveLearnGain (const CaptureView& samples, int count, double sampleRate, const LearnSettings& settings,
+                            const std::atomic<bool>* cancelFlag = nullptr, const LearnEnvironment& environment = {});

@@ -59,19 +59,22 @@ double powerOf (double lufs)
 
 } // namespace
 
-std::vector<std::uint8_t> makeActivityMask (const float* left, const float* right, int count, double sampleRate)
+std::vector<std::uint8_t> makeActivityMask (const CaptureView& samples, int count, double sampleRate,
+                                            const std::atomic<bool>* cancelFlag)
 {
+    // About a chunk of the simulation's worth of samples between two looks at the flag.
+    constexpr std::int64_t blocksPerPoll = 64;
+
     count = std::max (count, 0);
     const int blockLength = activityBlockLength (sampleRate);
     std::vector<std::uint8_t> mask ((std::size_t) (count / blockLength) + 2, 0);
     for (std::int64_t j = 0; j * blockLength < count; ++j)
     {
+        if (j % blocksPerPoll == 0 && isCancelled (cancelFlag))
+            break;
         const std::int64_t start = j * blockLength;
         const std::int64_t end = std::min<std::int64_t> (start + blockLength, count);
-        float peak = 0.0f;
-        for (std::int64_t i = start; i < end; ++i)
-            peak = std::max (peak, std::max (std::fabs (left[i]), std::fabs (right[i])));
-        mask[(std::size_t) j] = peak >= activityThreshold ? 1 : 0;
+        mask[(std::size_t) j] = samples.peak (start, end) >= activityThreshold ? 1 : 0;
     }
     return mask;
 }
@@ -183,10 +186,7 @@ void simulateSegment (const LearnInputs& inputs, float gainDb, const std::uint8_
             const int n = (int) std::min<std::int64_t> (inputEnd - pos, simulationChunkSize);
             const int captured = (int) std::clamp<std::int64_t> (count - pos, 0, n);
             if (captured > 0)
-            {
-                std::memcpy (chunkLeft.data(), inputs.left + pos, (std::size_t) captured * sizeof (float));
-                std::memcpy (chunkRight.data(), inputs.right + pos, (std::size_t) captured * sizeof (float));
-            }
+                inputs.samples.copy (pos, captured, chunkLeft.data(), chunkRight.data());
             std::fill (chunkLeft.begin() + captured, chunkLeft.begin() + n, 0.0f);
             std::fill (chunkRight.begin() + captured, chunkRight.begin() + n, 0.0f);
 
@@ -310,31 +310,40 @@ LearnMeasurement mergeSegments (LearnSegmentTally* tallies, std::size_t segments
     return result;
 }
 
-LearnMeasurement simulateChainAtGain (const float* left, const float* right, int count, double sampleRate,
-                                      float gainDb, const LearnSettings& settings,
-                                      const std::atomic<bool>* cancelFlag)
+LearnMeasurement simulateChainAtGain (const LearnInputs& inputs, float gainDb)
 {
     try
     {
-        LearnInputs inputs;
-        inputs.left = left;
-        inputs.right = right;
-        inputs.count = std::max (count, 0);
-        inputs.sampleRate = sampleRate;
-        inputs.settings = settings;
-        inputs.cancelFlag = cancelFlag;
-
-        const auto mask = makeActivityMask (left, right, inputs.count, sampleRate);
+        std::vector<std::uint8_t> ownMask;
+        const std::uint8_t* mask = inputs.activityMask;
+        if (mask == nullptr)
+        {
+            ownMask = makeActivityMask (inputs.samples, inputs.count, inputs.sampleRate, inputs.cancelFlag);
+            mask = ownMask.data();
+        }
         LearnSegment whole;
-        whole.end = inputs.count;
+        whole.end = std::max (inputs.count, 0);
         LearnSegmentTally tally;
-        simulateSegment (inputs, gainDb, mask.data(), whole, tally, nullptr);
+        simulateSegment (inputs, gainDb, mask, whole, tally, nullptr);
         return mergeSegments (&tally, 1, {});
     }
     catch (const std::bad_alloc&)
     {
         return {};
     }
+}
+
+LearnMeasurement simulateChainAtGain (const float* left, const float* right, int count, double sampleRate,
+                                      float gainDb, const LearnSettings& settings,
+                                      const std::atomic<bool>* cancelFlag)
+{
+    LearnInputs inputs;
+    inputs.samples = CaptureView (left, right);
+    inputs.count = std::max (count, 0);
+    inputs.sampleRate = sampleRate;
+    inputs.settings = settings;
+    inputs.cancelFlag = cancelFlag;
+    return simulateChainAtGain (inputs, gainDb);
 }
 
 void setCandidateMeasurement (LearnCandidate& candidate, const LearnMeasurement& m, const LearnInputs& inputs)
@@ -347,7 +356,6 @@ void setCandidateMeasurement (LearnCandidate& candidate, const LearnMeasurement&
 
 void evaluateCandidate (LearnCandidate& candidate, const LearnInputs& inputs)
 {
-    const auto m = simulateChainAtGain (inputs.left, inputs.right, inputs.count, inputs.sampleRate,
-                                        (float) candidate.gainDb, inputs.settings, inputs.cancelFlag);
+    const auto m = simulateChainAtGain (inputs, (float) candidate.gainDb);
     setCandidateMeasurement (candidate, m, inputs);
 }

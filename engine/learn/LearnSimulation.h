@@ -40,6 +40,9 @@ LearnMeasurement simulateChainAtGain (const float* left, const float* right, int
                                       float gainDb, const LearnSettings& settings,
                                       const std::atomic<bool>* cancelFlag = nullptr);
 
+// The same on the inputs of a search (their mask when they have one).
+LearnMeasurement simulateChainAtGain (const LearnInputs& inputs, float gainDb);
+
 // Simulates the candidate's gain and fills in its measurement and its signed
 // distance from the target (also for a cancelled or invalid run).
 void evaluateCandidate (LearnCandidate& candidate, const LearnInputs& inputs);
@@ -91,8 +94,11 @@ struct LearnSegmentTally
 std::vector<LearnSegment> planLearnSegments (int count, double sampleRate, std::size_t candidates, int pieces);
 
 // One byte per 10 ms block of the raw capture, 1 when active; the same for
-// every gain: raising the gain never turns a quiet passage active.
-std::vector<std::uint8_t> makeActivityMask (const float* left, const float* right, int count, double sampleRate);
+// every gain: raising the gain never turns a quiet passage active. A long
+// capture takes a while to scan, so the cancel flag is polled on the way; a
+// cancelled scan leaves the rest of the mask inactive.
+std::vector<std::uint8_t> makeActivityMask (const CaptureView& samples, int count, double sampleRate,
+                                            const std::atomic<bool>* cancelFlag = nullptr);
 
 // The meter's gating blocks over a count-sample capture: the first ends at
 // 400 ms, the next every 100 ms after it, up to the last captured sample.

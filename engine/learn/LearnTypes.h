@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "CaptureView.h"
 #include "ParameterTable.h"
 
 // The records that every stage of LEARN shares: the state word's values, the
@@ -50,6 +51,7 @@ struct LearnResult
     double gainReductionDb = 0.0;   // 90th percentile over active samples, 0 when none
     bool captureFull = false;       // the capture reached maxCaptureSeconds
     bool master = true;             // learned in MASTER mode
+    std::int64_t droppedSamples = 0; // samples per channel the capture left out (blocks it could not take)
 };
 
 // One trial gain of the search and what its simulation measured.
@@ -65,11 +67,11 @@ struct LearnCandidate
 // What every trial of one search reads and nobody writes while it runs.
 struct LearnInputs
 {
-    const float* left = nullptr;
-    const float* right = nullptr;
+    CaptureView samples;                          // the capture, where it lies
     int count = 0;                                // samples per channel
     double sampleRate = 44100.0;
     LearnSettings settings;
     const std::atomic<bool>* cancelFlag = nullptr; // null: never cancelled
     double target = 0.0;                          // targetLufs (MASTER) or targetGr (MIX)
+    const std::uint8_t* activityMask = nullptr;    // the capture's activity blocks; null: made per stage
 };

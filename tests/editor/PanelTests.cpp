@@ -338,6 +338,12 @@ TEST_F (PanelFixture, LearnStatusTable)
         r.master = master;
         return r;
     };
+    // The same result from a capture that left blocks out.
+    auto withGaps = [] (LearnResult r)
+    {
+        r.droppedSamples = 480;
+        return r;
+    };
     const Case cases[] = {
         { 0, result (-100, 0, false, true), "PLAY, THEN LEARN", 0xff8a8890, "" },
         { 2, result (-100, 0, false, true), "CALCULATING", 0xff378add, "" },
@@ -347,7 +353,12 @@ TEST_F (PanelFixture, LearnStatusTable)
         { 3, result (-9.0, 3.05, true, false), "LOCKED", 0xff36d6e7, "GR 3.1 dB (10 min)" },
         { 4, result (-100, 0, true, true), "NO SIGNAL", 0xffe84b3d, "GAIN unchanged" },
         { 5, result (-30, 0, false, true), "OUT OF RANGE", 0xffff7a45, "GAIN unchanged" },
+        { 3, withGaps (result (-14.04, 2.0, false, true)), "LOCKED", 0xff36d6e7, "-14.0 LUFS (gaps)" },
+        { 3, withGaps (result (-14.04, 2.0, true, true)), "LOCKED", 0xff36d6e7, "-14.0 LUFS (10 min, gaps)" },
+        { 3, withGaps (result (-9.0, 3.04, false, false)), "LOCKED", 0xff36d6e7, "GR 3.0 dB (gaps)" },
         { 6, result (-6, 13.46, true, true), "TOO MUCH", 0xffffd23f, "GR 13.5 dB" },
+        { 6, withGaps (result (-6, 13.46, false, true)), "TOO MUCH", 0xffffd23f, "GR 13.5 dB (gaps)" },
+        { 4, withGaps (result (-100, 0, false, true)), "NO SIGNAL", 0xffe84b3d, "GAIN unchanged" },
         { 7, result (-14, 2, false, true), "", 0xff8a8890, "" },
         { -1, result (-14, 2, false, true), "", 0xff8a8890, "" },
     };

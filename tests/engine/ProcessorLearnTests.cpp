@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "GestureLog.h"
 #include "MarvestaProcessor.h"
 #include "ProcessorTestAccess.h"
@@ -177,4 +182,45 @@ TEST (ProcessorLearn, BypassedPathCapturesNothing)
     EXPECT_EQ (p.getLearner().getCapturedCount(), 0);
     playBlocks (p, 1);
     EXPECT_EQ (p.getLearner().getCapturedCount(), 480);
+}
+
+// A host that renders offline (the processor told it is not real time, as
+// the VST3 wrapper does from the host's process mode) hands blocks over as
+// fast as the limiter runs, far faster than real time, here on a machine so
+// busy that the capture's preparer is often left waiting for a core: the
+// capture waits for its memory and keeps every block.
+TEST (ProcessorLearn, OfflineRenderFarFasterThanRealTimeLeavesNothingOut)
+{
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < std::max (2u, std::thread::hardware_concurrency()); ++i)
+        busy.emplace_back ([&stop] { volatile unsigned x = 0; while (! stop.load (std::memory_order_relaxed)) x = x + 1; });
+    struct Join { std::atomic<bool>& stop; std::vector<std::thread>& threads; ~Join() { stop = true; for (auto& t : threads) t.join(); } } join { stop, busy };
+
+    constexpr double rate = 192000.0;
+    constexpr int blockSize = 512;
+    constexpr int blocks = 30 * (int) rate / blockSize; // 30 s
+    MarvestaProcessor p;
+    p.setNonRealtime (true);
+    prepare (p, rate, blockSize);
+    p.toggleLearn();
+    ASSERT_EQ (p.getLearner().getState(), LearnStatus::capturing);
+
+    auto tone = loudTone (blockSize, rate);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        block.makeCopyOf (tone, true);
+        p.processBlock (block, midi);
+    }
+    EXPECT_EQ (p.getLearner().getCapturedCount(), blocks * blockSize);
+    EXPECT_EQ (p.getLearner().getDroppedCount(), 0);
+
+    // The analysis of 30 s at 192 kHz takes a while on a slow machine or under a sanitizer.
+    p.toggleLearn();
+    for (int i = 0; i < 60000 && p.getLearner().getState() == LearnStatus::analysing; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    ASSERT_EQ (p.getLearner().getState(), LearnStatus::learned);
+    EXPECT_EQ (p.getLearner().readLearnResult().droppedSamples, 0);
 }

@@ -121,8 +121,9 @@ struct FakeSearch
             {
                 std::lock_guard<std::mutex> lock (m);
                 seen = in;
-                left.assign (in.left, in.left + in.count);
-                right.assign (in.right, in.right + in.count);
+                left.assign ((size_t) in.count, 0.0f);
+                right.assign ((size_t) in.count, 0.0f);
+                in.samples.copy (0, in.count, left.data(), right.data());
             }
             if (gate != nullptr)
             {
@@ -336,9 +337,55 @@ TEST (GainLearner, BlockBeyondThePreparedMemoryIsLeftOut)
     EXPECT_EQ (learner.getDroppedCount(), 480);
     EXPECT_EQ (learner.getState(), LearnStatus::capturing);
 
-    EXPECT_FALSE (finishAndWait (learner).captureFull);
+    // The result says that the song it was learned from has a gap.
+    const auto outcome = finishAndWait (learner);
+    EXPECT_FALSE (outcome.captureFull);
+    EXPECT_EQ (outcome.droppedSamples, 480);
     auto expected = first;
     expected.insert (expected.end(), last.begin(), last.end());
+    expected.insert (expected.end(), beyond.begin(), beyond.end());
+    std::lock_guard<std::mutex> lock (search.m);
+    EXPECT_TRUE (search.left == expected);
+}
+
+// Offline (a host rendering with no deadline), the same block waits for the
+// preparer instead: nothing is left out, and the next capture starts with no
+// gap counted.
+TEST (GainLearner, OfflineBlockBeyondThePreparedMemoryWaitsForIt)
+{
+    Gate allocating;
+    std::atomic<int> resizes { 0 };
+    FakeSearch search;
+    auto env = search.environment();
+    env.resizeCapture = [&] (std::vector<float>& v, size_t n)
+    {
+        if (resizes++ >= 4) // the first two chunks come from the press itself
+            allocating.enterAndWait();
+        v.resize (n, 0.0f);
+    };
+    GainLearner learner (env);
+    struct OpenAtEnd { Gate& gate; ~OpenAtEnd() { gate.release(); } } openAtEnd { allocating };
+
+    learner.startCapture (48000.0);
+    const int firstLength = (int) (2 * chunk) - 100;
+    const auto first = ramp (firstLength, 0.0f), beyond = ramp (480, 1.0e6f);
+    learner.pushCaptureSamples (first.data(), first.data(), firstLength, true);
+    allocating.waitUntilEntered();
+
+    auto pushed = std::async (std::launch::async, [&]
+    {
+        learner.pushCaptureSamples (beyond.data(), beyond.data(), (int) beyond.size(), true);
+    });
+    EXPECT_EQ (pushed.wait_for (100ms), std::future_status::timeout) << "the block did not wait for its memory";
+    EXPECT_EQ (learner.getCapturedCount(), firstLength);
+    allocating.release();
+    ASSERT_EQ (pushed.wait_for (30s), std::future_status::ready);
+    EXPECT_EQ (learner.getCapturedCount(), firstLength + 480);
+    EXPECT_EQ (learner.getDroppedCount(), 0);
+
+    const auto outcome = finishAndWait (learner);
+    EXPECT_EQ (outcome.droppedSamples, 0);
+    auto expected = first;
     expected.insert (expected.end(), beyond.begin(), beyond.end());
     std::lock_guard<std::mutex> lock (search.m);
     EXPECT_TRUE (search.left == expected);
@@ -569,6 +616,38 @@ TEST (GainLearner, DestructionDuringAnalysisCancelsAndJoinsWithoutCallback)
     EXPECT_TRUE (search.returned.load()); // the analysis ended before the destructor did
     EXPECT_FALSE (done.arrived (0s));
     EXPECT_EQ (done.calls.load(), 0);
+}
+
+// An instance closed right after a long capture ends: the analysis has just
+// taken the capture over, and the host's message thread waits neither for a
+// step of it that ignores the cancel nor for the capture's memory to go back.
+// (The bound is far above what this takes, for a loaded machine; the time in
+// each LEARN state, at 384 kHz, is a bench figure.)
+TEST (GainLearner, ReleaseReturnsWhileALongCaptureIsAnalysed)
+{
+    constexpr double rate = 48000.0;
+    const auto song = musicCapture (30.0, rate);
+    std::vector<double> releaseMs;
+    for (const int waitMs : { 0, 30 }) // as the analysis starts, and a little into it
+    {
+        auto learner = std::make_unique<GainLearner>();
+        learner->startCapture (rate);
+        const int capacity = (int) learner->getCaptureCapacity();
+        for (int p = 0; p < capacity; p += song.count())
+            pushPrepared (*learner, song.l(), song.r(), std::min (song.count(), capacity - p));
+        ASSERT_EQ (learner->getCapturedCount(), capacity);
+
+        Completion done;
+        learner->finishCapture ({}, done.callback());
+        std::this_thread::sleep_for (std::chrono::milliseconds (waitMs));
+        ASSERT_EQ (learner->getState(), LearnStatus::analysing);
+        const auto started = std::chrono::steady_clock::now();
+        learner.reset();
+        releaseMs.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count());
+        EXPECT_EQ (done.calls.load(), 0);
+    }
+    for (const double ms : releaseMs)
+        EXPECT_LT (ms, 250.0);
 }
 
 TEST (GainLearner, CaptureThatCannotBeAllocatedGoesBackToIdle)

@@ -282,8 +282,7 @@ TEST (LearnSearch, CandidatesWhoseThreadCannotStartAreEvaluatedAnyway)
 {
     const auto music = musicCapture (0.5);
     LearnInputs inputs;
-    inputs.left = music.l();
-    inputs.right = music.r();
+    inputs.samples = CaptureView (music.l(), music.r());
     inputs.count = music.count();
     inputs.sampleRate = music.sampleRate;
     inputs.target = -14.0;

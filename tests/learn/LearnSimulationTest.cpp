@@ -119,8 +119,7 @@ TEST (LearnSimulation, DifferenceIsMeasuredValueMinusTarget)
 {
     const auto music = musicCapture (1.0);
     LearnInputs inputs;
-    inputs.left = music.l();
-    inputs.right = music.r();
+    inputs.samples = CaptureView (music.l(), music.r());
     inputs.count = music.count();
     inputs.sampleRate = 48000.0;
 

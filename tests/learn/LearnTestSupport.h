@@ -87,8 +87,7 @@ inline bool isGainStep (double gainDb)
 inline LearnInputs inputsFor (const Capture& capture, const LearnSettings& settings)
 {
     LearnInputs in;
-    in.left = capture.l();
-    in.right = capture.r();
+    in.samples = CaptureView (capture.l(), capture.r());
     in.count = capture.count();
     in.sampleRate = capture.sampleRate;
     in.settings = settings;

@@ -1,10 +1,13 @@
 #include "Platform.h"
+#include "WakeSemaphore.h"
 
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <vector>
 
@@ -174,6 +177,28 @@ TEST (Platform, ZeroLengthSleepReturns)
     for (int i = 0; i < 1000; ++i)
         platform::yieldThread();
     EXPECT_GE (platform::highResolutionMilliseconds(), before);
+}
+
+// A post counts even when nobody waits yet; a wait with nothing posted ends
+// at its limit; a post from another thread wakes a waiter long before that.
+TEST (Platform, WakeSemaphoreCountsPostsAndWakesAWaiter)
+{
+    using namespace std::chrono;
+    platform::WakeSemaphore semaphore;
+    semaphore.post();
+    semaphore.post();
+    EXPECT_TRUE (semaphore.waitFor (milliseconds (0)));
+    EXPECT_TRUE (semaphore.waitFor (milliseconds (0)));
+
+    auto started = steady_clock::now();
+    EXPECT_FALSE (semaphore.waitFor (milliseconds (30)));
+    EXPECT_GE (steady_clock::now() - started, milliseconds (25));
+
+    std::thread poster ([&] { std::this_thread::sleep_for (milliseconds (20)); semaphore.post(); });
+    started = steady_clock::now();
+    EXPECT_TRUE (semaphore.waitFor (seconds (20)));
+    EXPECT_LT (steady_clock::now() - started, seconds (10));
+    poster.join();
 }
 
 #if defined(_WIN32)

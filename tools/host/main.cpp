@@ -169,7 +169,10 @@ namespace
                                                    : "MIX, AMOUNT " + juce::String (settings.targetGr, 1) + " dB")
                   << ": " << (status >= 0 && status <= 6 ? names[status] : "?") << ", GAIN " << juce::String (result.gainDb, 1)
                   << " dB (simulated " << juce::String (result.integratedLufs, 2) << " LUFS, "
-                  << juce::String (result.gainReductionDb, 2) << " dB reduction) in " << juce::String (seconds, 2) << " s\n";
+                  << juce::String (result.gainReductionDb, 2) << " dB reduction"
+                  << (result.droppedSamples > 0 ? "; " + juce::String ((double) result.droppedSamples / rate, 2) + " s of the input left out"
+                                                : juce::String())
+                  << ") in " << juce::String (seconds, 2) << " s\n";
 
         if (result.status != LearnStatus::learned && result.status != LearnStatus::tooMuchReduction)
             return true;
