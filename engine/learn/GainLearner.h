@@ -56,7 +56,8 @@ public:
     // is prepared here instead.
     void startCapture (double newSampleRate);
 
-    // Appends a block while capturing, a sample that is not finite as 0.
+    // Appends a block while capturing, an unplayable sample (FiniteSamples.h)
+    // as 0.
     // In real time (mayWait false), one try of the capture lock: when the lock
     // is busy the block is left out of the capture; so is a block that reaches
     // beyond the memory prepared so far. Either way the block's samples are
