@@ -84,7 +84,8 @@ export MARVESTA_TEST_APPDATA_IS_PRIVATE=1
 wine wineboot --init >/dev/null 2>&1
 
 stage "build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARVESTA_WINDOWS_BUILD_DIR="$windows_build" >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARVESTA_WINDOWS_BUILD_DIR="$windows_build" \
+    -DMARVESTA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --parallel "$jobs"
 
 stage "tests"
