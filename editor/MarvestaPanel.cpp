@@ -766,6 +766,14 @@ void MarvestaPanel::refreshFromProcessor()
                                     juce::dontSendNotification);
     }
 
+    refreshMetersAndReadouts (master, targetLufs, targetGr);
+    presetBar.checkMarks();
+    refreshLearnLines();
+    repaintChangedReadouts (shownValues);
+}
+
+void MarvestaPanel::refreshMetersAndReadouts (bool master, float targetLufs, float targetGr)
+{
     const auto input = processor.getInputMeter().readouts();
     const auto output = processor.getOutputMeter().readouts();
     meterIn.setLevel (input.momentaryLufs);
@@ -782,9 +790,10 @@ void MarvestaPanel::refreshFromProcessor()
     outShortTermLufs = output.shortTermLufs;
     outIntegratedLufs = output.integratedLufs;
     outTruePeakDbtp = output.maxTruePeakDbtp;
+}
 
-    presetBar.checkMarks();
-
+void MarvestaPanel::refreshLearnLines()
+{
     const auto& learner = processor.getLearner();
     const auto state = (int) learner.getState();
     if (state == (int) LearnStatus::capturing && lastLearnState != (int) LearnStatus::capturing)
@@ -799,12 +808,15 @@ void MarvestaPanel::refreshFromProcessor()
     learnStatusLine1.setText (lines.line1, juce::dontSendNotification);
     learnStatusLine1.setColour (juce::Label::textColourId, lines.colour);
     learnStatusLine2.setText (lines.line2, juce::dontSendNotification);
+}
 
-    // Only a readout whose text changed is drawn again (the meters, labels
-    // and buttons repaint themselves when what they show changes): with
-    // nothing moving, the window draws nothing. The readouts side by side in
-    // a row go into one area: the window draws and sends each area on its
-    // own, and the three at the top, changing together, touch each other.
+// Only a readout whose text changed is drawn again (the meters, labels and
+// buttons repaint themselves when what they show changes): with nothing
+// moving, the window draws nothing. The readouts side by side in a row go
+// into one area: the window draws and sends each area on its own, and the
+// three at the top, changing together, touch each other.
+void MarvestaPanel::repaintChangedReadouts (const std::array<float, numReadouts>& shownValues)
+{
     juce::Rectangle<int> changedTop, changedBottom;
     for (const auto readout : allReadouts)
     {

@@ -173,6 +173,13 @@ private:
     float readoutValue (Readout readout) const;
     static juce::String readoutText (Readout readout, float value);
 
+    // The refresh's parts: the meters and the readouts' values as the
+    // processor has them; the LEARN button and lines; and a repaint of the
+    // readouts whose text changed since the values shown before.
+    void refreshMetersAndReadouts (bool master, float targetLufs, float targetGr);
+    void refreshLearnLines();
+    void repaintChangedReadouts (const std::array<float, numReadouts>& shownValues);
+
     // The constructor's parts: each sets up one group of children.
     void setUpHeader();
     void setUpKnobs();
