@@ -84,8 +84,12 @@ void Meter::setLevel (float v)
 
 bool Meter::isHoldStillFalling() const noexcept
 {
-    return std::isfinite (shownHold)
-        && (kind == MeterKind::loudness ? shownHold > -loudnessRange : shownHold > 0.0f);
+    // A hold that sits on a level that no longer moves (a host that stopped
+    // processing, a parked transport) is held up by it at every refresh and
+    // does not fall.
+    const float floor = kind == MeterKind::loudness ? -loudnessRange : 0.0f;
+    const float restsOn = std::isfinite (level) ? std::max (level, floor) : floor;
+    return std::isfinite (shownHold) && shownHold > restsOn;
 }
 
 void Meter::setTarget (float v)

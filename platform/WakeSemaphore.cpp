@@ -73,15 +73,26 @@ namespace marvesta::platform
 
     bool WakeSemaphore::waitFor (std::chrono::microseconds limit) noexcept
     {
-        // sem_timedwait takes a time of the real-time clock.
+        // The limit counts on the monotonic clock where the C library can
+        // (a step of the wall clock then neither stretches nor cuts the
+        // wait); sem_timedwait takes a time of the real-time clock.
+       #if defined(__GLIBC__)
+        const clockid_t clock = CLOCK_MONOTONIC;
+       #else
+        const clockid_t clock = CLOCK_REALTIME;
+       #endif
         timespec until {};
-        clock_gettime (CLOCK_REALTIME, &until);
+        clock_gettime (clock, &until);
         const long long ns = until.tv_nsec + (long long) limit.count() * 1000;
         until.tv_sec += (time_t) (ns / 1000000000);
         until.tv_nsec = (long) (ns % 1000000000);
         for (;;)
         {
+           #if defined(__GLIBC__)
+            if (sem_clockwait (&handle->semaphore, clock, &until) == 0)
+           #else
             if (sem_timedwait (&handle->semaphore, &until) == 0)
+           #endif
                 return true;
             if (errno != EINTR)
                 return false;

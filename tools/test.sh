@@ -11,6 +11,17 @@ build="${MARVESTA_BUILD_DIR:-$root/build}"
 jobs="${MARVESTA_JOBS:-$(nproc)}"
 started=$(date +%s)
 
+# Each stage says how long it took, so a slow machine shows where its time went.
+stage_name="" stage_started=$started
+stage() { # stage NAME: ends the running stage and starts the next
+    local now
+    now=$(date +%s)
+    [ -z "$stage_name" ] || echo "-- $stage_name: $(( now - stage_started )) s"
+    stage_name="$1" stage_started=$now
+    [ -z "$1" ] || echo "== $1"
+}
+
+stage setup
 bash "$root/tools/setup.sh" --windows
 
 # Tests never touch the user's real folders.
@@ -62,7 +73,7 @@ fi
 
 # The Windows build comes first: the Linux tests include its window under Wine.
 windows_build="${MARVESTA_WINDOWS_BUILD_DIR:-$build-windows}"
-echo "== Windows build"
+stage "Windows build"
 MARVESTA_WINDOWS_BUILD_DIR="$windows_build" MARVESTA_JOBS="$jobs" bash "$root/tools/build-windows.sh"
 
 # Wine in a prefix of its own; with its debugger off a crash always exits
@@ -72,18 +83,18 @@ export WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtm
 export MARVESTA_TEST_APPDATA_IS_PRIVATE=1
 wine wineboot --init >/dev/null 2>&1
 
-echo "== build"
+stage "build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARVESTA_WINDOWS_BUILD_DIR="$windows_build" >/dev/null
 cmake --build "$build" --parallel "$jobs"
 
-echo "== tests"
+stage "tests"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 900
 
-echo "== Windows tests under Wine"
+stage "Windows tests under Wine"
 # One at a time: they share the prefix's %APPDATA%.
 ctest --test-dir "$windows_build" --output-on-failure --parallel 1 --timeout 900
 
-echo "== presets crossed between Linux and Windows"
+stage "presets crossed between Linux and Windows"
 exchange() { # exchange COMMAND... : runs one side, which must print its pass marker
     local out
     out=$("$@" 2>&1) || { echo "$out" >&2; return 1; }
@@ -109,25 +120,26 @@ wineserver -w
 # the reports need and keeps JUCE's large sources quick to compile.
 sanitizer_flags="-O1 -g1 -DNDEBUG"
 
-echo "== sanitizer build (address, undefined)"
+stage "sanitizer build (address, undefined)"
 asan="$build-asan"
 cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
     -DMARVESTA_SANITIZE=address,undefined -DMARVESTA_BUILD_PLUGIN=OFF -DMARVESTA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$asan" --parallel "$jobs"
 
-echo "== tests under sanitizers"
+stage "tests under sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$asan" --output-on-failure --parallel "$jobs" --timeout 1800
 
-echo "== thread sanitizer build (LEARN, the processor and the window's refresh)"
+stage "thread sanitizer build (LEARN, the processor and the window's refresh)"
 tsan="$build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
     -DMARVESTA_SANITIZE=thread -DMARVESTA_BUILD_PLUGIN=OFF -DMARVESTA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$tsan" --parallel "$jobs" --target marvesta_learn_tests marvesta_engine_tests marvesta_editor_thread_tests
 
-echo "== LEARN, processor and refresh tests under ThreadSanitizer"
+stage "LEARN, processor and refresh tests under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$tsan" --output-on-failure --parallel "$jobs" --timeout 1800 \
     -R '^(Learn|GainLearner|Processor|State|PanelBesideAudio)'
 
+stage ""
 echo "all tests passed in $(( $(date +%s) - started )) s"

@@ -18,6 +18,15 @@ void CaptureRelease::later (std::unique_ptr<CaptureChunks> capture) noexcept
     if (capture == nullptr)
         return;
 
+#if defined(_WIN32)
+    // Windows runs a DLL's static destructors under its loader lock, where
+    // joining a thread that is still ending never returns, and the module
+    // has no exit of its own that could wait for the thread first: there a
+    // capture is freed where it is let go.
+    capture.reset();
+    return;
+#endif
+
     std::vector<std::unique_ptr<CaptureChunks>> freeHere;
     try
     {

@@ -14,7 +14,8 @@
 // host's message thread, an analysis that publishes while the instance is
 // being destroyed) must not wait for that. The thread runs only while there
 // is something to free; the process's exit (and a module's unload, which runs
-// the same destructors) waits for it.
+// the same destructors) waits for it. Windows frees in place instead (see
+// later()).
 class CaptureRelease
 {
 public:

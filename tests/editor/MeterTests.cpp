@@ -135,6 +135,29 @@ TEST_F (MeterFixture, HoldStaysOneAndAHalfSecondsThenFallsTwelvePerSecond)
     EXPECT_EQ ((std::uint32_t) loudness.getHoldTimeMs(), t0 + 2000);
 }
 
+// The hold falls towards the level, not through it: a level that stays where
+// it is (a host that stopped processing, a parked transport) holds the hold
+// up, and nothing falls any more, on either kind of meter.
+TEST_F (MeterFixture, AHoldOnALevelThatStaysStillIsNotFalling)
+{
+    for (auto* m : { &loudness, &reduction })
+    {
+        SCOPED_TRACE (m == &loudness ? "loudness" : "gain reduction");
+        const float peak = m == &loudness ? -6.0f : 9.0f;
+        const float still = m == &loudness ? -20.0f : 3.0f;
+        m->setLevel (peak);
+        m->setLevel (still);
+        EXPECT_TRUE (m->isHoldStillFalling()) << "held above the level";
+        for (int i = 0; i < 200; ++i)   // 6.6 s of refreshes at the same level
+        {
+            clock.now += 33.0;
+            m->setLevel (still);
+        }
+        EXPECT_FLOAT_EQ (m->getShownHold(), still);
+        EXPECT_FALSE (m->isHoldStillFalling()) << "resting on a level that stays";
+    }
+}
+
 TEST_F (MeterFixture, HoldSurvivesTheWrapOfTheMillisecondCount)
 {
     clock.now = 4294967295.0 - 500.0;   // 0.5 s before 2^32 ms

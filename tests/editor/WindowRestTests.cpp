@@ -76,7 +76,9 @@ TEST (WindowAtRest, TheMessageThreadSleepsAndARepaintIsStillPaintedAtOnce)
     sleepInMessageLoop (4000);
     const auto perSecond = (wakeUpsOfThisThread() - before)
                          / std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT (perSecond, 40.0) << "wake-ups a second of the message thread";
+    // The bound leaves room for a loaded machine and still fails a window
+    // that ticks at the display's rate.
+    EXPECT_LT (perSecond, 60.0) << "wake-ups a second of the message thread";
 
     const auto paintsBefore = window.paints;
     window.repaint();

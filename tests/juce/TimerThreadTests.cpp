@@ -89,3 +89,37 @@ TEST (TimerThread, SleepsUntilTheFirstTimerIsDueAndStillServesEveryChange)
     EXPECT_GE (slow.ticks.load(), 5);
     slow.stopTimer();
 }
+
+TEST (TimerThread, ATimerStartedLateInALongSleepWaitsItsWholePeriod)
+{
+    // The thread counts down once for a slow timer, then sleeps; a timer
+    // started most of the way through that sleep must not be charged the
+    // part of the sleep that passed before it existed.
+    CountingTimer slow;
+    slow.startTimer (3000);
+    pump (100);
+    std::this_thread::sleep_for (std::chrono::milliseconds (1200));
+
+    const auto started = std::chrono::steady_clock::now();
+    std::atomic<long long> firstTickMs { -1 };
+    struct FirstTick : public juce::Timer
+    {
+        std::chrono::steady_clock::time_point started;
+        std::atomic<long long>* firstTickMs = nullptr;
+        void timerCallback() override
+        {
+            stopTimer();
+            *firstTickMs = std::chrono::duration_cast<std::chrono::milliseconds> (
+                               std::chrono::steady_clock::now() - started).count();
+        }
+    } timer;
+    timer.started = started;
+    timer.firstTickMs = &firstTickMs;
+    timer.startTimer (400);
+    for (int i = 0; i < 200 && firstTickMs.load() < 0; ++i)
+        pump (10);
+
+    // Charged the sleep, it would fire at once (about 0 ms).
+    EXPECT_GE (firstTickMs.load(), 350) << "a 400 ms timer's first tick";
+    slow.stopTimer();
+}
