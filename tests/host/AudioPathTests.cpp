@@ -2,20 +2,13 @@
 
 #include "BadSamples.h"
 #include "LoudnessReport.h"
+#include "BundleUnderTest.h"
 #include "PluginHost.h"
 #include "LearnSearch.h"
 #include "TestSignal.h"
 
 namespace
 {
-std::unique_ptr<PluginHost> loadBundle()
-{
-    juce::String error;
-    auto host = PluginHost::load (juce::File (MARVESTA_BUNDLE_PATH), error);
-    EXPECT_NE (host, nullptr) << error;
-    return host;
-}
-
 juce::AudioBuffer<float> noise (double rate, double seconds, float levelDb, int channels = 2, std::uint32_t seed = 7)
 {
     TestSignal::Settings s;
