@@ -130,9 +130,9 @@ juce::String helpKeyForZone (juce::Point<int> p)
 {
     namespace layout = marvesta::ui::panelLayout;
     const std::array<HelpZone, 5> helpZones {{
-        { layout::inCaption.getUnion (layout::inReadout), "meterIn" },
-        { layout::outCaption.getUnion (layout::outReadout), "meterOut" },
-        { layout::grCaption.getUnion (layout::grReadout), "meterGr" },
+        { layout::inCaption.toRectangle().getUnion (layout::inReadout), "meterIn" },
+        { layout::outCaption.toRectangle().getUnion (layout::outReadout), "meterOut" },
+        { layout::grCaption.toRectangle().getUnion (layout::grReadout), "meterGr" },
         { layout::integratedReadout, "integrated" },
         { layout::truePeakReadout, "integrated" },
     }};

@@ -3,15 +3,14 @@
 #include "HoverHelp.h"
 #include "LearnTypes.h"
 #include "MarvestaProcessor.h"
+#include "PaintPass.h"
 #include "PanelLayout.h"
 #include "ParameterTable.h"
 #include "UiClock.h"
 #include "UiScaleSettings.h"
 #include "ValueText.h"
-#include "theme/ClipTouches.h"
 #include "theme/InterfaceLanguage.h"
 #include "theme/QuillsongTheme.h"
-#include "theme/TextWidth.h"
 #include "widgets/HeaderBrand.h"
 #include "widgets/WebAddresses.h"
 
@@ -45,7 +44,7 @@ namespace
     };
 
     // Where paint writes a readout.
-    const juce::Rectangle<int>& readoutArea (Readout readout)
+    constexpr layout::Place readoutArea (Readout readout)
     {
         switch (readout)
         {
@@ -61,6 +60,15 @@ namespace
     // How far a readout's glyphs and their antialiasing may reach beyond its
     // area, and so how much around it a changed text repaints.
     constexpr int readoutOverhang = 2;
+
+    // A changed readout repaints with the others of its row, the row above
+    // the meters or the one below them, told apart by the meters' top.
+    constexpr bool inTopRow (Readout readout)
+    {
+        return readoutArea (readout).y - readoutOverhang < layout::meterTop;
+    }
+    static_assert (inTopRow (Readout::in) && inTopRow (Readout::out) && inTopRow (Readout::gainReduction)
+                   && ! inTopRow (Readout::integrated) && ! inTopRow (Readout::truePeak));
 
     struct StatusLines
     {
@@ -393,97 +401,9 @@ juce::String MarvestaPanel::readoutText (Readout readout, float value)
 }
 
 //==============================================================================
-// A partial repaint's clip reaches from the window's corner (see
-// OriginAnchoredRepaints), and at a scale other than 100 % JUCE's own test of
-// the clip looks only at its bounding box: each piece is tested against the
-// clip region itself, 2 px around its box for the antialiasing, and left out
-// when that misses. A clip whose bounds hold the whole panel (a full paint)
-// takes every piece untested.
-struct MarvestaPanel::PaintPass
-{
-    using J = juce::Justification;
-
-    juce::Graphics& g;
-    bool wholePanel;
-
-    bool touches (juce::Rectangle<int> area) const
-    {
-        return wholePanel || quillsong::clipTouches (g, area);
-    }
-
-    // A text in the current font and colour, where the clip reaches it.
-    void text (const juce::String& s, juce::Rectangle<int> r, J justification) const
-    {
-        if (touches (r.expanded (2)))
-            g.drawText (s, r, justification, false);
-    }
-
-    // A section's name, and a faint rule from its end to the area's right.
-    void sectionHeader (juce::Rectangle<int> area, const juce::String& s, juce::Colour colour) const
-    {
-        if (! touches (area.expanded (2)))
-            return;
-        const auto font = QuillsongTheme::getBoldFont (13.0f).withExtraKerningFactor (0.15f);
-        g.setFont (font);
-        g.setColour (colour);
-        g.drawText (s, area.toFloat(), J::centredLeft, false);
-
-        const auto start = (float) area.getX() + quillsong::textWidth (font, s) + 10.0f;
-        const auto end = (float) area.getRight();
-        if (end > start)
-        {
-            g.setColour (colour.withAlpha ((juce::uint8) 0x59));
-            g.fillRect (juce::Rectangle<float> (start, (float) area.getY() + 9.0f, end - start, 1.0f));
-        }
-    }
-
-    // Leaves out of the clip what a box with rounded corners covers. The
-    // excluded parts stay 1 px inside, so that at any scale the edge pixels,
-    // which are only partly covered, still get what lies beneath.
-    void excludeInside (juce::Rectangle<int> r, int cornerRadius) const
-    {
-        g.excludeClipRegion (r.reduced (cornerRadius + 1, 1));
-        g.excludeClipRegion (r.reduced (1, cornerRadius + 1));
-    }
-
-    // A row of the meter area: three names in one font and colour, and
-    // readouts in another font, each in its own colour; tested once as a group.
-    struct Name
-    {
-        const char* text;
-        const juce::Rectangle<int>& area;
-        J justification;
-    };
-    struct Shown
-    {
-        juce::String text;
-        const juce::Rectangle<int>& area;
-        juce::Colour colour;
-        J justification;
-    };
-    void labelGroup (juce::Rectangle<int> group,
-                     const juce::Font& nameFont, juce::Colour nameColour, std::initializer_list<Name> names,
-                     const juce::Font& shownFont, std::initializer_list<Shown> shown) const
-    {
-        if (! touches (group))
-            return;
-        g.setFont (nameFont);
-        g.setColour (nameColour);
-        for (const auto& name : names)
-            text (name.text, name.area, name.justification);
-
-        g.setFont (shownFont);
-        for (const auto& readout : shown)
-        {
-            g.setColour (readout.colour);
-            text (readout.text, readout.area, readout.justification);
-        }
-    }
-};
-
 void MarvestaPanel::paint (juce::Graphics& g)
 {
-    const PaintPass pass { g, g.getClipBounds().contains (getLocalBounds()) };
+    const PaintPass pass (g, getLocalBounds());
 
     paintBackground (pass);
     quillsong::hardware::drawHeaderBrand (g, logo.get(), layout::brandLogoX, layout::brandLogoY, "MARVESTA", false,
@@ -505,7 +425,7 @@ void MarvestaPanel::paint (juce::Graphics& g)
 // over themselves (each leaves only its rounded corners to what lies beneath).
 void MarvestaPanel::paintBackground (const PaintPass& pass) const
 {
-    auto& g = pass.g;
+    auto& g = pass.graphics();
     const juce::Graphics::ScopedSaveState state (g);
     pass.excludeInside (layout::meterArea, 10);
     g.fillAll (backgroundColour);
@@ -520,13 +440,13 @@ void MarvestaPanel::paintBackground (const PaintPass& pass) const
 // would move the path's right edge.
 void MarvestaPanel::paintMeterBox (const PaintPass& pass) const
 {
-    auto& g = pass.g;
-    const auto& box = layout::meterArea;
+    auto& g = pass.graphics();
+    const auto box = layout::meterArea.toRectangle();
     juce::RectangleList<int> repaintedAlone;
     for (const auto* meter : { &meterIn, &meterGr, &meterOut })
         repaintedAlone.addWithoutMerging (meter->getBounds().expanded (2));
     for (const auto readout : allReadouts)
-        repaintedAlone.addWithoutMerging (readoutArea (readout).expanded (readoutOverhang + 2));
+        repaintedAlone.addWithoutMerging (readoutArea (readout).toRectangle().expanded (readoutOverhang + 2));
     {
         const juce::Graphics::ScopedSaveState state (g);
         for (const auto* meter : { &meterIn, &meterGr, &meterOut })
@@ -534,7 +454,7 @@ void MarvestaPanel::paintMeterBox (const PaintPass& pass) const
                 pass.excludeInside (meter->getBounds(), 3);
         g.setColour (juce::Colour (0xff0a0f14));
 
-        bool beyondAreasAlone = pass.wholePanel;   // whether the clip holds any of the box beyond those areas
+        bool beyondAreasAlone = pass.paintsWholePanel();   // whether the clip holds any of the box beyond those areas
         if (! beyondAreasAlone)
         {
             const juce::Graphics::ScopedSaveState probe (g);
@@ -577,8 +497,8 @@ void MarvestaPanel::paintLeftColumn (const PaintPass& pass) const
     pass.sectionHeader (layout::learnHeader, "LEARN", limeColour);
     pass.sectionHeader (layout::monitorHeader, "MONITOR", juce::Colour (0xffb0b4bc));
 
-    pass.g.setFont (QuillsongTheme::getMonoFont (12.0f));
-    pass.g.setColour (captionColour);
+    pass.graphics().setFont (QuillsongTheme::getMonoFont (12.0f));
+    pass.graphics().setColour (captionColour);
     const auto& gainRange = marvesta::parameter::gain;
     pass.text (juce::String (juce::roundToInt (gainRange.minimum)), layout::gainRange, J::centredLeft);
     pass.text ("+" + juce::String (juce::roundToInt (gainRange.maximum)), layout::gainRange, J::centredRight);
@@ -592,8 +512,8 @@ void MarvestaPanel::paintRightColumn (const PaintPass& pass) const
     pass.sectionHeader (layout::targetHeader, "TARGET", cyanColour);
     pass.sectionHeader (layout::limiterHeader, "LIMITER", violetColour);
 
-    pass.g.setFont (QuillsongTheme::getBoldFont (12.0f));
-    pass.g.setColour (labelColour);
+    pass.graphics().setFont (QuillsongTheme::getBoldFont (12.0f));
+    pass.graphics().setColour (labelColour);
     pass.text ("CEILING dBTP", layout::ceilingLabel, J::centred);
     pass.text ("WEIGHT", layout::weightLabel, J::centred);
     pass.text ("RELEASE", layout::releaseLabel, J::centred);
@@ -605,7 +525,7 @@ void MarvestaPanel::paintRightColumn (const PaintPass& pass) const
 void MarvestaPanel::paintMeterScales (const PaintPass& pass) const
 {
     using marvesta::ui::Meter;
-    auto& g = pass.g;
+    auto& g = pass.graphics();
     const int loudnessEnd = juce::roundToInt (Meter::loudnessRange);
     const int reductionEnd = juce::roundToInt (Meter::gainReductionRange);
     constexpr auto top = (float) layout::meterTop, height = (float) layout::meterHeight;
@@ -748,9 +668,6 @@ void MarvestaPanel::refreshFromProcessor()
     const bool master = isMasterMode();
     updateTargetBinding (master);
 
-    btnMaster.setToggleState (master, juce::dontSendNotification);
-    btnMix.setToggleState (! master, juce::dontSendNotification);
-
     auto raw = [this] (const char* id)
     {
         const auto* value = processor.parameters.getRawParameterValue (id);
@@ -759,17 +676,24 @@ void MarvestaPanel::refreshFromProcessor()
     const auto targetLufs = raw (marvesta::ids::targetLufs);
     const auto targetGr = raw (marvesta::ids::targetGr);
 
+    refreshModeButtons (master, targetLufs);
+    refreshMetersAndReadouts (master, targetLufs, targetGr);
+    presetBar.checkMarks();
+    refreshLearnLines();
+    repaintChangedReadouts (shownValues);
+}
+
+void MarvestaPanel::refreshModeButtons (bool master, float targetLufs)
+{
+    btnMaster.setToggleState (master, juce::dontSendNotification);
+    btnMix.setToggleState (! master, juce::dontSendNotification);
+
     for (size_t i = 0; i < btnQuick.size(); ++i)
     {
         btnQuick[i].setEnabled (master);
         btnQuick[i].setToggleState (master && std::abs (targetLufs - quickTargets[i]) < 0.01f,
                                     juce::dontSendNotification);
     }
-
-    refreshMetersAndReadouts (master, targetLufs, targetGr);
-    presetBar.checkMarks();
-    refreshLearnLines();
-    repaintChangedReadouts (shownValues);
 }
 
 void MarvestaPanel::refreshMetersAndReadouts (bool master, float targetLufs, float targetGr)
@@ -828,8 +752,8 @@ void MarvestaPanel::repaintChangedReadouts (const std::array<float, numReadouts>
         if (text != readoutTexts[i])
         {
             readoutTexts[i] = std::move (text);
-            const auto area = readoutArea (readout).expanded (readoutOverhang);
-            auto& row = area.getY() < layout::meterTop ? changedTop : changedBottom;
+            const auto area = readoutArea (readout).toRectangle().expanded (readoutOverhang);
+            auto& row = inTopRow (readout) ? changedTop : changedBottom;
             row = row.isEmpty() ? area : row.getUnion (area);
         }
     }

@@ -20,6 +20,11 @@
 
 class MarvestaProcessor;
 
+namespace marvesta::ui
+{
+    class PaintPass;
+}
+
 // The plug-in window's one content component: every control, meter, label
 // and link at fixed positions of a 960 x 600 design area (the editor scales
 // the panel as a whole). A 33 ms timer brings it up to date with the
@@ -173,9 +178,11 @@ private:
     float readoutValue (Readout readout) const;
     static juce::String readoutText (Readout readout, float value);
 
-    // The refresh's parts: the meters and the readouts' values as the
-    // processor has them; the LEARN button and lines; and a repaint of the
-    // readouts whose text changed since the values shown before.
+    // The refresh's parts: MIX, MASTER and the quick targets for the mode
+    // and target; the meters and the readouts' values as the processor has
+    // them; the LEARN button and lines; and a repaint of the readouts whose
+    // text changed since the values shown before.
+    void refreshModeButtons (bool master, float targetLufs);
     void refreshMetersAndReadouts (bool master, float targetLufs, float targetGr);
     void refreshLearnLines();
     void repaintChangedReadouts (const std::array<float, numReadouts>& shownValues);
@@ -187,9 +194,8 @@ private:
     void setUpLearnLines();
     void setUpMeters();
 
-    // paint's pieces, back to front. A pass holds the graphics context and
-    // whether it paints the whole panel, and tests each piece against its clip.
-    struct PaintPass;
+    // paint's pieces, back to front, each drawn where the pass's clip reaches.
+    using PaintPass = marvesta::ui::PaintPass;
     void paintBackground (const PaintPass&) const;
     void paintMeterBox (const PaintPass&) const;
     void paintLeftColumn (const PaintPass&) const;

@@ -330,7 +330,7 @@ TEST_F (RepaintFixture, MovingMetersRedrawAFractionOfTheMeterArea)
         repaints.areas.clear();
     }
     const auto& box = marvesta::ui::panelLayout::meterArea;
-    const auto meterArea = (juce::int64) box.getWidth() * box.getHeight();
+    const auto meterArea = (juce::int64) box.width * box.height;
     EXPECT_LT (drawn / frames, meterArea / 10) << "pixels drawn per refresh";
 }
 }
