@@ -120,9 +120,9 @@ TEST_F (PaintFixture, CaptionsAndReadoutsAtTheirRectangles)
     setParameter (processor, "gain", 12.0f);
     edtest::playMusic (processor, 4.0, -6.0f);
     panel->refreshFromProcessor();
-    ASSERT_NE (panel->getReadoutText ("in"), "--");
-    ASSERT_NE (panel->getReadoutText ("out"), "--");
-    ASSERT_NE (panel->getReadoutText ("gr"), "0.0");
+    ASSERT_NE (panel->getReadoutText (MarvestaPanel::Readout::in), "--");
+    ASSERT_NE (panel->getReadoutText (MarvestaPanel::Readout::out), "--");
+    ASSERT_NE (panel->getReadoutText (MarvestaPanel::Readout::gainReduction), "0.0");
     const auto image = paintOnly();
 
     struct Case { juce::Rectangle<int> area; juce::uint32 colour; const char* what; };

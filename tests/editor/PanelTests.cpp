@@ -318,12 +318,12 @@ TEST_F (PanelFixture, RefreshCopiesMetersAndReadouts)
 
     // The readouts show what the processor read at that refresh.
     using marvesta::ui::formatLufs;
-    EXPECT_EQ (panel->getReadoutText ("in"), formatLufs (in.shortTermLufs));
-    EXPECT_EQ (panel->getReadoutText ("out"), formatLufs (out.shortTermLufs));
-    EXPECT_EQ (panel->getReadoutText ("gr"), marvesta::ui::formatOneDecimal (processor.getGainReductionDb(), false));
-    EXPECT_EQ (panel->getReadoutText ("integrated"), "INTEGRATED " + formatLufs (out.integratedLufs) + " LUFS");
-    EXPECT_EQ (panel->getReadoutText ("truePeak"), "TRUE PEAK " + formatLufs (out.maxTruePeakDbtp) + " dBTP");
-    EXPECT_NE (panel->getReadoutText ("integrated"), "INTEGRATED -- LUFS");
+    EXPECT_EQ (panel->getReadoutText (MarvestaPanel::Readout::in), formatLufs (in.shortTermLufs));
+    EXPECT_EQ (panel->getReadoutText (MarvestaPanel::Readout::out), formatLufs (out.shortTermLufs));
+    EXPECT_EQ (panel->getReadoutText (MarvestaPanel::Readout::gainReduction), marvesta::ui::formatOneDecimal (processor.getGainReductionDb(), false));
+    EXPECT_EQ (panel->getReadoutText (MarvestaPanel::Readout::integrated), "INTEGRATED " + formatLufs (out.integratedLufs) + " LUFS");
+    EXPECT_EQ (panel->getReadoutText (MarvestaPanel::Readout::truePeak), "TRUE PEAK " + formatLufs (out.maxTruePeakDbtp) + " dBTP");
+    EXPECT_NE (panel->getReadoutText (MarvestaPanel::Readout::integrated), "INTEGRATED -- LUFS");
 }
 
 TEST_F (PanelFixture, LearnStatusTable)
