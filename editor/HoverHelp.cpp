@@ -1,6 +1,6 @@
-#include "HoverHelp.h"
+#include "editor/HoverHelp.h"
 
-#include "theme/InterfaceLanguage.h"
+#include "kit/theme/InterfaceLanguage.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "BadSamples.h"
-#include "LoudnessReport.h"
-#include "PluginHost.h"
-#include "LearnSearch.h"
-#include "TestSignal.h"
+#include "tests/support/BadSamples.h"
+#include "host/LoudnessReport.h"
+#include "host/PluginHost.h"
+#include "learn/LearnSearch.h"
+#include "host/TestSignal.h"
 
 namespace
 {

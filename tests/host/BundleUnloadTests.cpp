@@ -4,7 +4,7 @@
 // thread still running in it) stays mapped after dlclose, and every rescan
 // then leaves one more copy behind. No JUCE in this process: nothing of the
 // module may lean on the host for its own code.
-#include "Vst3StereoProcessing.h"
+#include "tests/host/Vst3StereoProcessing.h"
 
 #include <gtest/gtest.h>
 

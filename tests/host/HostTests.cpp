@@ -5,8 +5,8 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
-#include "PluginHost.h"
-#include "TestSignal.h"
+#include "host/PluginHost.h"
+#include "host/TestSignal.h"
 
 #if JUCE_WINDOWS
  #include <windows.h>
