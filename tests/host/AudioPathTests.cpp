@@ -2,20 +2,13 @@
 
 #include "tests/support/BadSamples.h"
 #include "host/LoudnessReport.h"
+#include "tests/host/BundleUnderTest.h"
 #include "host/PluginHost.h"
 #include "learn/LearnSearch.h"
 #include "host/TestSignal.h"
 
 namespace
 {
-std::unique_ptr<PluginHost> loadBundle()
-{
-    juce::String error;
-    auto host = PluginHost::load (juce::File (MARVESTA_BUNDLE_PATH), error);
-    EXPECT_NE (host, nullptr) << error;
-    return host;
-}
-
 juce::AudioBuffer<float> noise (double rate, double seconds, float levelDb, int channels = 2, std::uint32_t seed = 7)
 {
     TestSignal::Settings s;

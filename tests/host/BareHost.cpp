@@ -11,6 +11,8 @@
 // output (interleaved 32-bit floats) to OUTPUT and the state to OUTPUT.state.
 // Given REFERENCE (the OUTPUT of another run), the output must match it.
 // Prints "bare-host: ok" when everything held.
+#include "tests/host/Vst3ModuleEntryPoints.h"
+
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -270,25 +272,20 @@ bool run (const char* modulePath, const char* outputPath, const char* referenceP
     if (module == nullptr)
         return fail (std::string ("cannot load the module: ") + dlerror());
 
-    using EntryFunction = bool (*) (void*);
-    using ExitFunction = bool (*)();
-    using FactoryFunction = IPluginFactory* (PLUGIN_API*)();
-    const auto entry = reinterpret_cast<EntryFunction> (dlsym (module, "ModuleEntry"));
-    const auto exit = reinterpret_cast<ExitFunction> (dlsym (module, "ModuleExit"));
-    const auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (module, "GetPluginFactory"));
-    if (entry == nullptr || exit == nullptr || getFactory == nullptr)
+    const Vst3ModuleEntryPoints entryPoints (module);
+    if (! entryPoints.isComplete())
         return fail ("the module lacks the VST3 entry points");
-    if (! entry (module))
+    if (! entryPoints.moduleEntry (module))
         return fail ("ModuleEntry failed");
 
     std::vector<float> output;
     std::vector<char> state;
     bool ran = false;
     {
-        Released<IPluginFactory> factory { getFactory() };
+        Released<IPluginFactory> factory { entryPoints.getPluginFactory() };
         ran = factory.p != nullptr ? runEffect (*factory.p, output, state) : fail ("no plug-in factory");
     }
-    exit();
+    entryPoints.moduleExit();
     dlclose (module);
     if (! ran)
         return false;

@@ -4,6 +4,7 @@
 // thread still running in it) stays mapped after dlclose, and every rescan
 // then leaves one more copy behind. No JUCE in this process: nothing of the
 // module may lean on the host for its own code.
+#include "tests/host/Vst3ModuleEntryPoints.h"
 #include "tests/host/Vst3StereoProcessing.h"
 
 #include <gtest/gtest.h>
@@ -93,22 +94,17 @@ TEST (BundleModule, IsGoneFromMemoryAfterEachUnload)
         ASSERT_NE (module, nullptr) << dlerror();
         ASSERT_TRUE (isMapped (path));
 
-        using EntryFunction = bool (*) (void*);
-        using ExitFunction = bool (*)();
-        using FactoryFunction = IPluginFactory* (PLUGIN_API*)();
-        const auto entry = reinterpret_cast<EntryFunction> (dlsym (module, "ModuleEntry"));
-        const auto exit = reinterpret_cast<ExitFunction> (dlsym (module, "ModuleExit"));
-        const auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (module, "GetPluginFactory"));
-        ASSERT_TRUE (entry != nullptr && exit != nullptr && getFactory != nullptr);
+        const Vst3ModuleEntryPoints entryPoints (module);
+        ASSERT_TRUE (entryPoints.isComplete());
 
-        ASSERT_TRUE (entry (module));
+        ASSERT_TRUE (entryPoints.moduleEntry (module));
         {
-            Released<IPluginFactory> factory { getFactory() };
+            Released<IPluginFactory> factory { entryPoints.getPluginFactory() };
             ASSERT_NE (factory.p, nullptr);
             // The sine comes out: the module really ran its processing.
             EXPECT_GT (processOneBlock (*factory.p), 0.1f);
         }
-        EXPECT_TRUE (exit());
+        EXPECT_TRUE (entryPoints.moduleExit());
 
         EXPECT_EQ (dlclose (module), 0) << dlerror();
         EXPECT_FALSE (isMapped (path)) << "the module stays in memory after dlclose";

@@ -5,6 +5,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include "tests/host/BundleUnderTest.h"
 #include "host/PluginHost.h"
 #include "host/TestSignal.h"
 
@@ -14,14 +15,6 @@
 
 namespace
 {
-std::unique_ptr<PluginHost> loadBundle()
-{
-    juce::String error;
-    auto host = PluginHost::load (juce::File (MARVESTA_BUNDLE_PATH), error);
-    EXPECT_NE (host, nullptr) << error;
-    return host;
-}
-
 struct ExpectedParameter
 {
     const char* id;

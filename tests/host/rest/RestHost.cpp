@@ -37,16 +37,14 @@
 // restart. Exit status 0, or 2 when the
 // instance could not be made. No JUCE in this process.
 #include "tests/support/ThreadCost.h"
-#include "tests/host/unload/ConnectionProxy.h"
 #include "tests/host/unload/RunLoopFrame.h"
 #include "tests/host/unload/SilentComponentHandler.h"
+#include "tests/host/Vst3Instance.h"
+#include "tests/host/Vst3ModuleEntryPoints.h"
 #include "tests/host/Vst3StereoProcessing.h"
 
-#include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <X11/Xlib.h>
@@ -61,7 +59,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -261,62 +258,19 @@ int main (int argc, char** argv)
     void* module = dlopen (options.modulePath, RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)
         return fail (dlerror());
-    using EntryFunction = bool (*) (void*);
-    using FactoryFunction = IPluginFactory* (PLUGIN_API*)();
-    const auto entry = reinterpret_cast<EntryFunction> (dlsym (module, "ModuleEntry"));
-    const auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (module, "GetPluginFactory"));
-    if (entry == nullptr || getFactory == nullptr || ! entry (module))
+    const Vst3ModuleEntryPoints entryPoints (module);
+    if (entryPoints.moduleEntry == nullptr || entryPoints.getPluginFactory == nullptr || ! entryPoints.moduleEntry (module))
         return fail ("the module's entry");
 
-    IPluginFactory* factory = getFactory();
-    if (factory == nullptr)
-        return fail ("GetPluginFactory");
-    PClassInfo effect {};
-    for (int32 i = 0; i < factory->countClasses(); ++i)
-    {
-        PClassInfo info {};
-        if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-            effect = info;
-    }
+    Vst3Instance instance;
+    if (const char* failed = instance.make (entryPoints.getPluginFactory(), hostContext, handler))
+        return fail (failed);
 
-    Vst::IComponent* component = nullptr;
-    if (factory->createInstance (effect.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)) != kResultOk
-        || component->initialize (hostContext) != kResultOk)
-        return fail ("the component");
-    TUID controllerClass {};
-    Vst::IEditController* controller = nullptr;
-    if (component->getControllerClassId (controllerClass) != kResultOk
-        || factory->createInstance (controllerClass, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)) != kResultOk
-        || controller->initialize (hostContext) != kResultOk)
-        return fail ("the controller");
-
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
-    component->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&componentPoint));
-    controller->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controllerPoint));
-    if (componentPoint == nullptr || controllerPoint == nullptr)
-        return fail ("the connection points");
-    auto* componentProxy = new ConnectionProxy (componentPoint);
-    auto* controllerProxy = new ConnectionProxy (controllerPoint);
-    if (componentProxy->connect (controllerPoint) != kResultOk || controllerProxy->connect (componentPoint) != kResultOk)
-        return fail ("connect");
-
-    controller->setComponentHandler (&handler);
-    {
-        auto* state = new MemoryStream();
-        if (component->getState (state) == kResultOk)
-        {
-            state->seek (0, IBStream::kIBSeekSet, nullptr);
-            controller->setComponentState (state);
-        }
-        state->release();
-    }
-
-    if (options.windowFirst && ! lookAtWindowOnce (*controller, frame))
+    if (options.windowFirst && ! lookAtWindowOnce (instance.getController(), frame))
         return fail ("the window");
 
     const int restartsBeforeSwitchOn = handler.getCount();
-    Vst3StereoProcessing processing (*component, sampleRate, blockSize);
+    Vst3StereoProcessing processing (instance.getComponent(), sampleRate, blockSize);
     if (! processing.isRunning())
         return fail ("the processing setup");
     std::set<int> hostTids { hostTid };

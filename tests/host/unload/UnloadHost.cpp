@@ -30,17 +30,16 @@
 // 3 when no LEARN search was running at the end of a --learn cycle.
 // ModuleUnloadTests runs it in a fresh process each time. No JUCE in this
 // process.
-#include "tests/host/unload/ConnectionProxy.h"
 #include "tests/host/unload/RunLoopFrame.h"
 #include "tests/host/unload/SilentComponentHandler.h"
 #include "tests/host/unload/ThreadWatch.h"
+#include "tests/host/Vst3Instance.h"
+#include "tests/host/Vst3ModuleEntryPoints.h"
 #include "tests/host/Vst3StereoProcessing.h"
 
-#include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <X11/Xlib.h>
@@ -53,7 +52,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -239,64 +237,19 @@ int runCycle (const Options& options, Vst::HostApplication* hostContext, Tasks& 
     void* module = dlopen (options.modulePath, RTLD_LAZY | RTLD_LOCAL);
     if (module == nullptr)
         return fail (dlerror());
-    using EntryFunction = bool (*) (void*);
-    using ExitFunction = bool (*)();
-    using FactoryFunction = IPluginFactory* (PLUGIN_API*)();
-    const auto entry = reinterpret_cast<EntryFunction> (dlsym (module, "ModuleEntry"));
-    const auto moduleExit = reinterpret_cast<ExitFunction> (dlsym (module, "ModuleExit"));
-    const auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (module, "GetPluginFactory"));
-    if (entry == nullptr || moduleExit == nullptr || getFactory == nullptr)
+    const Vst3ModuleEntryPoints entryPoints (module);
+    if (! entryPoints.isComplete())
         return fail ("an entry point is missing");
-    if (! entry (module))
+    if (! entryPoints.moduleEntry (module))
         return fail ("ModuleEntry");
 
-    IPluginFactory* factory = getFactory();
-    if (factory == nullptr)
-        return fail ("GetPluginFactory");
-    PClassInfo effect {};
-    for (int32 i = 0; i < factory->countClasses(); ++i)
-    {
-        PClassInfo info {};
-        if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-            effect = info;
-    }
-
-    Vst::IComponent* component = nullptr;
-    if (factory->createInstance (effect.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)) != kResultOk
-        || component->initialize (hostContext) != kResultOk)
-        return fail ("the component");
-    TUID controllerClass {};
-    Vst::IEditController* controller = nullptr;
-    if (component->getControllerClassId (controllerClass) != kResultOk
-        || factory->createInstance (controllerClass, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)) != kResultOk
-        || controller->initialize (hostContext) != kResultOk)
-        return fail ("the controller");
-
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
-    component->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&componentPoint));
-    controller->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controllerPoint));
-    if (componentPoint == nullptr || controllerPoint == nullptr)
-        return fail ("the connection points");
-    auto* componentProxy = new ConnectionProxy (componentPoint);
-    auto* controllerProxy = new ConnectionProxy (controllerPoint);
-    if (componentProxy->connect (controllerPoint) != kResultOk || controllerProxy->connect (componentPoint) != kResultOk)
-        return fail ("connect");
-
-    controller->setComponentHandler (&handler);
-    {
-        auto* state = new MemoryStream();
-        if (component->getState (state) == kResultOk)
-        {
-            state->seek (0, IBStream::kIBSeekSet, nullptr);
-            controller->setComponentState (state);
-        }
-        state->release();
-    }
+    Vst3Instance instance;
+    if (const char* failed = instance.make (entryPoints.getPluginFactory(), hostContext, handler))
+        return fail (failed);
 
     if (options.window)
     {
-        if (! window.open (*controller, frame))
+        if (! window.open (instance.getController(), frame))
             return fail ("the window");
         frame.run (300);
         if (options.learn)
@@ -304,7 +257,7 @@ int runCycle (const Options& options, Vst::HostApplication* hostContext, Tasks& 
             // LEARN's button, in the panel's lower left; the second press ends
             // the capture and starts the search.
             window.click (138, 374, frame);
-            if (! play (*component, 20.0, frame))
+            if (! play (instance.getComponent(), 20.0, frame))
                 return fail ("processing");
             ThreadWatch::mark();
             window.click (138, 374, frame);
@@ -318,35 +271,22 @@ int runCycle (const Options& options, Vst::HostApplication* hostContext, Tasks& 
     }
 
     if (options.factoryFirst)
-        factory->release();
-    componentProxy->disconnect (controllerPoint);
-    controllerProxy->disconnect (componentPoint);
-    componentProxy->release();
-    controllerProxy->release();
-    const auto endComponent = [&] {
-        component->terminate();
-        componentPoint->release();
-        component->release();
-    };
-    const auto endController = [&] {
-        controller->terminate();
-        controllerPoint->release();
-        controller->release();
-    };
+        instance.releaseFactory();
+    instance.disconnect();
     if (options.controllerFirst)
     {
-        endController();
-        endComponent();
+        instance.endController();
+        instance.endComponent();
     }
     else
     {
-        endComponent();
-        endController();
+        instance.endComponent();
+        instance.endController();
     }
     if (! options.factoryFirst)
-        factory->release();
+        instance.releaseFactory();
 
-    moduleExit();
+    entryPoints.moduleExit();
     ThreadWatch::moduleExited();
     tasks.names = ThreadWatch::taskNames();
     dlclose (module);
