@@ -11,8 +11,8 @@
 # <folder>, the current source folder unless FROM names another. Where other
 # libraries live in the same folder, the root holds a folder of links to the
 # entries of <folder> instead: the named ones (ONLY), or its headers and
-# subfolders but the named ones (EXCEPT). The root is PUBLIC to a library's users (INTERFACE for a
-# header-only library) and PRIVATE to an executable.
+# subfolders but the named ones (EXCEPT). The root is PUBLIC to a library's
+# users (INTERFACE for a header-only library) and PRIVATE to an executable.
 function(marvesta_publish_headers target name)
     cmake_parse_arguments(PARSE_ARGV 2 ARG "" "FROM" "ONLY;EXCEPT")
     if(NOT ARG_FROM)
