@@ -1,7 +1,7 @@
-#include "HoverHelp.h"
-#include "PanelLayout.h"
+#include "editor/HoverHelp.h"
+#include "editor/PanelLayout.h"
 
-#include "theme/InterfaceLanguage.h"
+#include "kit/theme/InterfaceLanguage.h"
 
 #include <array>
 

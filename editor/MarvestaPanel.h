@@ -7,16 +7,16 @@
 #include <functional>
 #include <memory>
 
-#include "MarvestaVersion.h"
-#include "Meter.h"
-#include "ThemeFontLoader.h"
-#include "presets/PresetBar.h"
-#include "theme/QuillsongLookAndFeel.h"
-#include "widgets/HeaderLink.h"
-#include "widgets/InfoBar.h"
-#include "widgets/ProductInfo.h"
-#include "widgets/QuillsongHardwareKnob.h"
-#include "widgets/QuillsongLedButton.h"
+#include "resources/MarvestaVersion.h"
+#include "editor/Meter.h"
+#include "editor/ThemeFontLoader.h"
+#include "kit/presets/PresetBar.h"
+#include "kit/theme/QuillsongLookAndFeel.h"
+#include "kit/widgets/HeaderLink.h"
+#include "kit/widgets/InfoBar.h"
+#include "kit/widgets/ProductInfo.h"
+#include "kit/widgets/QuillsongHardwareKnob.h"
+#include "kit/widgets/QuillsongLedButton.h"
 
 class MarvestaProcessor;
 

@@ -1,6 +1,6 @@
-#include "ThemeFontLoader.h"
+#include "editor/ThemeFontLoader.h"
 
-#include "theme/QuillsongTheme.h"
+#include "kit/theme/QuillsongTheme.h"
 
 #include <MarvestaBinaryData.h>
 

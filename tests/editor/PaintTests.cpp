@@ -1,11 +1,11 @@
 // The panel drawn by the software renderer: the fixed painting checked by
 // pixels, and pictures of the whole window written for people to look at.
-#include "EditorTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "MarvestaEditor.h"
-#include "ProcessorTestAccess.h"
-#include "theme/QuillsongTheme.h"
-#include "theme/TextWidth.h"
+#include "editor/MarvestaEditor.h"
+#include "tests/support/ProcessorTestAccess.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/theme/TextWidth.h"
 
 namespace
 {

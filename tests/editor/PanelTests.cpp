@@ -1,14 +1,14 @@
 // The panel's construction and layout, its refresh from the processor, the
 // LEARN status lines and the six click handlers.
-#include "ChildFinder.h"
-#include "EditorTestSupport.h"
+#include "tests/support/ChildFinder.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "HoverHelp.h"
-#include "MarvestaParameters.h"
-#include "ProcessorTestAccess.h"
-#include "ValueText.h"
-#include "presets/PresetBar.h"
-#include "theme/QuillsongTheme.h"
+#include "editor/HoverHelp.h"
+#include "engine/MarvestaParameters.h"
+#include "tests/support/ProcessorTestAccess.h"
+#include "editor/ValueText.h"
+#include "kit/presets/PresetBar.h"
+#include "kit/theme/QuillsongTheme.h"
 
 #include <limits>
 #include <set>

@@ -1,14 +1,14 @@
 // What the window draws again between two refreshes: nothing while nothing
 // moves, little while music plays, and always enough that drawing only those
 // areas gives the same picture as drawing the whole window.
-#include "ChildFinder.h"
-#include "EditorTestSupport.h"
+#include "tests/support/ChildFinder.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "MarvestaEditor.h"
-#include "MusicPlayer.h"
-#include "PanelLayout.h"
-#include "ProcessorTestAccess.h"
-#include "UiScaleSettings.h"
+#include "editor/MarvestaEditor.h"
+#include "tests/editor/MusicPlayer.h"
+#include "editor/PanelLayout.h"
+#include "tests/support/ProcessorTestAccess.h"
+#include "editor/UiScaleSettings.h"
 
 #include <cstring>
 #include <optional>

@@ -1,8 +1,8 @@
 // The window's number texts and the panel's readouts.
-#include "EditorTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "ProcessorTestAccess.h"
-#include "ValueText.h"
+#include "tests/support/ProcessorTestAccess.h"
+#include "editor/ValueText.h"
 
 #include <cmath>
 #include <limits>
