@@ -3,9 +3,9 @@
 // "rt_factor" is how many seconds of 48 kHz audio one core processes per
 // second, i.e. how many times faster than real time the loop runs.
 
-#include "DspKernels.h"
-#include "LimiterChain.h"
-#include "LoudnessMeter.h"
+#include "dsp/DspKernels.h"
+#include "dsp/LimiterChain.h"
+#include "dsp/LoudnessMeter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -19,10 +19,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "MarvestaEditor.h"
-#include "MarvestaProcessor.h"
-#include "TestSignal.h"
-#include "UiClock.h"
+#include "editor/MarvestaEditor.h"
+#include "engine/MarvestaProcessor.h"
+#include "host/TestSignal.h"
+#include "editor/UiClock.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 // (an older one, say), that build renders the song too, in the same runs, as
 // the baseline_* figures.
 
-#include "TestSignal.h"
-#include "WavFile.h"
+#include "host/TestSignal.h"
+#include "host/WavFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -22,10 +22,10 @@
 // Run on its own for clean memory figures:
 //   marvesta_bench --benchmark_filter=Learn
 
-#include "TestSignal.h"
-#include "CaptureRelease.h"
-#include "GainLearner.h"
-#include "LearnSearch.h"
+#include "host/TestSignal.h"
+#include "learn/CaptureRelease.h"
+#include "learn/GainLearner.h"
+#include "learn/LearnSearch.h"
 
 #include <benchmark/benchmark.h>
 

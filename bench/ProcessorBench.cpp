@@ -4,7 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "MarvestaProcessor.h"
+#include "engine/MarvestaProcessor.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
-#include "HoverHelp.h"
+#include "editor/HoverHelp.h"
+#include "editor/PanelLayout.h"
 
-#include "theme/InterfaceLanguage.h"
+#include "kit/theme/InterfaceLanguage.h"
 
 #include <array>
 
@@ -93,21 +94,13 @@ namespace
         return utf8 != nullptr ? juce::String::fromUTF8 (utf8) : juce::String();
     }
 
-    // Half-open rectangles over the readouts and the footer that the panel
-    // paints itself.
+    // The places over the readouts and the footer that the panel paints
+    // itself: a readout with its caption speaks for its meter.
     struct HelpZone
     {
-        int x, y, right, bottom;
+        juce::Rectangle<int> area;
         const char* key;
     };
-
-    constexpr std::array<HelpZone, 5> helpZones {{
-        { 286, 100, 416, 144, "meterIn" },
-        { 544, 100, 674, 144, "meterOut" },
-        { 420, 100, 540, 144, "meterGr" },
-        { 286, 558, 476, 580, "integrated" },
-        { 484, 558, 674, 580, "integrated" },
-    }};
 }
 
 juce::String helpKeyForComponentId (const juce::String& id)
@@ -135,8 +128,16 @@ juce::String helpKeyForComponentId (const juce::String& id)
 
 juce::String helpKeyForZone (juce::Point<int> p)
 {
+    namespace layout = marvesta::ui::panelLayout;
+    const std::array<HelpZone, 5> helpZones {{
+        { layout::inCaption.toRectangle().getUnion (layout::inReadout), "meterIn" },
+        { layout::outCaption.toRectangle().getUnion (layout::outReadout), "meterOut" },
+        { layout::grCaption.toRectangle().getUnion (layout::grReadout), "meterGr" },
+        { layout::integratedReadout, "integrated" },
+        { layout::truePeakReadout, "integrated" },
+    }};
     for (const auto& zone : helpZones)
-        if (p.x >= zone.x && p.x < zone.right && p.y >= zone.y && p.y < zone.bottom)
+        if (zone.area.contains (p))
             return zone.key;
     return {};
 }

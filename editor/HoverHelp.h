@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/InfoBar.h"
+#include "kit/widgets/InfoBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
-#include "MarvestaEditor.h"
+#include "editor/MarvestaEditor.h"
 
-#include "MarvestaProcessor.h"
-#include "OriginAnchoredRepaints.h"
-#include "UiScaleSettings.h"
+#include "engine/MarvestaProcessor.h"
+#include "editor/OriginAnchoredRepaints.h"
+#include "editor/UiScaleSettings.h"
 
 MarvestaEditor::MarvestaEditor (MarvestaProcessor& p)
     : juce::AudioProcessorEditor (p),

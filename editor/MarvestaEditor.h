@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "MarvestaPanel.h"
+#include "editor/MarvestaPanel.h"
 
 #include <memory>
 

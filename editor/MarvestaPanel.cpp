@@ -1,18 +1,18 @@
-#include "MarvestaPanel.h"
+#include "editor/MarvestaPanel.h"
 
-#include "HoverHelp.h"
-#include "LearnTypes.h"
-#include "MarvestaProcessor.h"
-#include "ParameterTable.h"
-#include "UiClock.h"
-#include "UiScaleSettings.h"
-#include "ValueText.h"
-#include "theme/ClipTouches.h"
-#include "theme/InterfaceLanguage.h"
-#include "theme/QuillsongTheme.h"
-#include "theme/TextWidth.h"
-#include "widgets/HeaderBrand.h"
-#include "widgets/WebAddresses.h"
+#include "editor/HoverHelp.h"
+#include "learn/LearnTypes.h"
+#include "engine/MarvestaProcessor.h"
+#include "editor/PaintPass.h"
+#include "editor/PanelLayout.h"
+#include "parameters/ParameterTable.h"
+#include "editor/UiClock.h"
+#include "editor/UiScaleSettings.h"
+#include "editor/ValueText.h"
+#include "kit/theme/InterfaceLanguage.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/widgets/HeaderBrand.h"
+#include "kit/widgets/WebAddresses.h"
 
 #include <MarvestaBinaryData.h>
 
@@ -22,10 +22,13 @@
 #include <iterator>
 #include <limits>
 
+namespace layout = marvesta::ui::panelLayout;
+
 namespace
 {
     using marvesta::ui::formatLufs;
     using marvesta::ui::formatOneDecimal;
+    using Readout = MarvestaPanel::Readout;
 
     const juce::Colour& backgroundColour = QuillsongTheme::windowBackgroundColour;
     const juce::Colour& captionColour = QuillsongTheme::captionColour;
@@ -35,43 +38,37 @@ namespace
     const juce::Colour& violetColour = QuillsongTheme::violetColour;
     const juce::Colour& redMarkColour = QuillsongTheme::redMarkColour;
 
-    // All three meters stand this high from the same top.
-    constexpr int meterTop = 170;
-    constexpr int meterHeight = 356;
-
-    // Where paint writes the five readouts that the refresh keeps up to date.
-    struct ReadoutPlace
-    {
-        const char* key;
-        juce::Rectangle<int> area;
+    // Every readout, in the order of the enum, which indexes their texts.
+    constexpr std::array<Readout, MarvestaPanel::numReadouts> allReadouts {
+        Readout::in, Readout::out, Readout::gainReduction, Readout::integrated, Readout::truePeak
     };
-    const ReadoutPlace readoutPlaces[] = {
-        { "in", { 286, 118, 130, 26 } },
-        { "out", { 544, 118, 130, 26 } },
-        { "gr", { 420, 118, 120, 26 } },
-        { "integrated", { 286, 558, 190, 22 } },
-        { "truePeak", { 484, 558, 190, 22 } },
-    };
-    constexpr size_t numReadouts = std::size (readoutPlaces);
 
-    // The index of a readout's key; numReadouts for none.
-    size_t readoutIndex (const juce::String& key)
+    // Where paint writes a readout.
+    constexpr layout::Place readoutArea (Readout readout)
     {
-        for (size_t i = 0; i < numReadouts; ++i)
-            if (key == readoutPlaces[i].key)
-                return i;
-        return numReadouts;
-    }
-
-    juce::Rectangle<int> readoutArea (const juce::String& key)
-    {
-        const auto i = readoutIndex (key);
-        return i < numReadouts ? readoutPlaces[i].area : juce::Rectangle<int>();
+        switch (readout)
+        {
+            case Readout::in:             return layout::inReadout;
+            case Readout::out:            return layout::outReadout;
+            case Readout::gainReduction:  return layout::grReadout;
+            case Readout::integrated:     return layout::integratedReadout;
+            case Readout::truePeak:       return layout::truePeakReadout;
+        }
+        return layout::inReadout;
     }
 
     // How far a readout's glyphs and their antialiasing may reach beyond its
     // area, and so how much around it a changed text repaints.
     constexpr int readoutOverhang = 2;
+
+    // A changed readout repaints with the others of its row, the row above
+    // the meters or the one below them, told apart by the meters' top.
+    constexpr bool inTopRow (Readout readout)
+    {
+        return readoutArea (readout).y - readoutOverhang < layout::meterTop;
+    }
+    static_assert (inTopRow (Readout::in) && inTopRow (Readout::out) && inTopRow (Readout::gainReduction)
+                   && ! inTopRow (Readout::integrated) && ! inTopRow (Readout::truePeak));
 
     struct StatusLines
     {
@@ -137,7 +134,73 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
                                                 (size_t) MarvestaBinaryData::MarvestaBadge_svgSize);
 
     setLookAndFeel (&lookAndFeel);
+    setUpHeader();
+    setUpKnobs();
+    setUpButtons();
+    setUpLearnLines();
+    setUpMeters();
 
+    infoBar.setComponentID ("infoBar");
+    infoBar.font = QuillsongTheme::getRegularFont (13.5f);
+    infoBar.repaint();
+    addAndMakeVisible (infoBar);
+
+    addMouseListener (&childMouseForwarder, true);
+
+    for (const auto readout : allReadouts)
+        readoutTexts[(size_t) readout] = readoutText (readout, readoutValue (readout));
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (this);
+    refreshFromProcessor();
+    startTimer (refreshIntervalMs);
+}
+
+MarvestaPanel::~MarvestaPanel()
+{
+    // A menu still open when the window closes (the size menu, the preset
+    // bar's) closes as its owner goes, and hands the mouse back to what lies
+    // beneath: this panel, whose members may already be gone by then.
+    closing = true;
+    stopTimer();
+    for (auto* parameter : processor.getParameters())
+        parameter->removeListener (this);
+    uiSize.hidePopup();
+    removeMouseListener (&childMouseForwarder);
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void MarvestaPanel::resized()
+{
+    presetBar.setBounds (layout::presetBar);
+    uiSize.setBounds (layout::uiSize);
+    manualLink.setBounds (layout::manualLink);
+    feedbackLink.setBounds (layout::feedbackLink);
+    knobGain.setBounds (layout::knobGain);
+    knobTarget.setBounds (layout::knobTarget);
+    knobCeiling.setBounds (layout::knobCeiling);
+    knobWeight.setBounds (layout::knobWeight);
+    knobRelease.setBounds (layout::knobRelease);
+    lblTarget.setBounds (layout::lblTarget);
+    btnLearn.setBounds (layout::btnLearn);
+    btnDelta.setBounds (layout::btnDelta);
+    btnMatch.setBounds (layout::btnMatch);
+    btnBypass.setBounds (layout::btnBypass);
+    btnMix.setBounds (layout::btnMix);
+    btnMaster.setBounds (layout::btnMaster);
+    static_assert (std::size (layout::btnQuick) == std::tuple_size_v<decltype (btnQuick)>);
+    for (size_t i = 0; i < btnQuick.size(); ++i)
+        btnQuick[i].setBounds (layout::btnQuick[i]);
+    learnStatusLine1.setBounds (layout::learnStatusLine1);
+    learnStatusLine2.setBounds (layout::learnStatusLine2);
+    meterIn.setBounds (layout::meterIn);
+    meterGr.setBounds (layout::meterGr);
+    meterOut.setBounds (layout::meterOut);
+    infoBar.setBounds (layout::infoBar);
+}
+
+void MarvestaPanel::setUpHeader()
+{
     presetBar.setComponentID ("presetBar");
     presetBar.setPollsMarks (false);   // the refresh looks at its marks
     addAndMakeVisible (presetBar);
@@ -159,7 +222,10 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
     feedbackLink.setComponentID ("feedback");
     addAndMakeVisible (manualLink);
     addAndMakeVisible (feedbackLink);
+}
 
+void MarvestaPanel::setUpKnobs()
+{
     auto& parameters = processor.parameters;
 
     setUpKnob (knobGain, "knobGain", limeColour);
@@ -204,6 +270,11 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
     lblTarget.setFont (QuillsongTheme::getBoldFont (13.0f));
     lblTarget.setColour (juce::Label::textColourId, labelColour);
     addAndMakeVisible (lblTarget);
+}
+
+void MarvestaPanel::setUpButtons()
+{
+    auto& parameters = processor.parameters;
 
     setUpLedButton (btnLearn, "btnLearn", limeColour, 17.0f);
     btnLearn.onClick = [this] { onLearnClicked(); };
@@ -230,7 +301,10 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
         const auto target = quickTargets[i];
         btnQuick[i].onClick = [this, target] { onQuickTargetClicked (target); };
     }
+}
 
+void MarvestaPanel::setUpLearnLines()
+{
     for (auto* line : { &learnStatusLine1, &learnStatusLine2 })
     {
         line->setJustificationType (juce::Justification::centred);
@@ -242,7 +316,10 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
     learnStatusLine2.setComponentID ("learnStatusLine2");
     learnStatusLine2.setFont (QuillsongTheme::getMonoFont (13.0f));
     learnStatusLine2.setColour (juce::Label::textColourId, QuillsongTheme::nearWhiteColour);
+}
 
+void MarvestaPanel::setUpMeters()
+{
     meterIn.setComponentID ("meterIn");
     meterGr.setComponentID ("meterGr");
     meterOut.setComponentID ("meterOut");
@@ -255,64 +332,6 @@ MarvestaPanel::MarvestaPanel (MarvestaProcessor& p)
     addAndMakeVisible (meterIn);
     addAndMakeVisible (meterGr);
     addAndMakeVisible (meterOut);
-
-    infoBar.setComponentID ("infoBar");
-    infoBar.font = QuillsongTheme::getRegularFont (13.5f);
-    infoBar.repaint();
-    addAndMakeVisible (infoBar);
-
-    addMouseListener (&childMouseForwarder, true);
-
-    for (size_t i = 0; i < numReadouts; ++i)
-        readoutTexts[i] = readoutText (readoutPlaces[i].key, readoutValue (readoutPlaces[i].key));
-    for (auto* parameter : processor.getParameters())
-        parameter->addListener (this);
-    refreshFromProcessor();
-    startTimer (refreshIntervalMs);
-}
-
-MarvestaPanel::~MarvestaPanel()
-{
-    // A menu still open when the window closes (the size menu, the preset
-    // bar's) closes as its owner goes, and hands the mouse back to what lies
-    // beneath: this panel, whose members may already be gone by then.
-    closing = true;
-    stopTimer();
-    for (auto* parameter : processor.getParameters())
-        parameter->removeListener (this);
-    uiSize.hidePopup();
-    removeMouseListener (&childMouseForwarder);
-    setLookAndFeel (nullptr);
-}
-
-//==============================================================================
-void MarvestaPanel::resized()
-{
-    presetBar.setBounds (370, 6, 490, 32);
-    uiSize.setBounds (872, 8, 78, 28);
-    manualLink.setBounds (226, 2, 54, 22);
-    feedbackLink.setBounds (284, 2, 70, 22);
-    knobGain.setBounds (53, 124, 170, 170);
-    knobTarget.setBounds (773, 164, 100, 100);
-    knobCeiling.setBounds (702, 366, 80, 80);
-    knobWeight.setBounds (783, 366, 80, 80);
-    knobRelease.setBounds (864, 366, 80, 80);
-    lblTarget.setBounds (753, 266, 140, 18);
-    btnLearn.setBounds (18, 352, 240, 44);
-    btnDelta.setBounds (18, 502, 76, 32);
-    btnMatch.setBounds (100, 502, 76, 32);
-    btnBypass.setBounds (182, 502, 76, 32);
-    btnMix.setBounds (702, 122, 117, 32);
-    btnMaster.setBounds (827, 122, 117, 32);
-    btnQuick[0].setBounds (702, 290, 78, 28);
-    btnQuick[1].setBounds (784, 290, 78, 28);
-    btnQuick[2].setBounds (866, 290, 78, 28);
-    learnStatusLine1.setBounds (18, 404, 240, 24);
-    learnStatusLine2.setBounds (18, 428, 240, 24);
-    meterIn.setBounds (296, meterTop, 80, meterHeight);
-    meterGr.setBounds (446, meterTop, 68, meterHeight);
-    meterOut.setBounds (584, meterTop, 80, meterHeight);
-    infoBar.setBounds (0, 44, 960, 36);
 }
 
 void MarvestaPanel::setUpKnob (QuillsongKnob& knob, const juce::String& componentId, juce::Colour accent)
@@ -350,112 +369,92 @@ void MarvestaPanel::selectSizeItem (int itemId)
 }
 
 //==============================================================================
-juce::String MarvestaPanel::getReadoutText (const juce::String& key) const
+juce::String MarvestaPanel::getReadoutText (Readout readout) const
 {
-    const auto i = readoutIndex (key);
-    return i < readoutTexts.size() ? readoutTexts[i] : juce::String();
+    return readoutTexts[(size_t) readout];
 }
 
-float MarvestaPanel::readoutValue (const juce::String& key) const
+float MarvestaPanel::readoutValue (Readout readout) const
 {
-    if (key == "in")          return inShortTermLufs;
-    if (key == "out")         return outShortTermLufs;
-    if (key == "gr")          return grDb;
-    if (key == "integrated")  return outIntegratedLufs;
-    if (key == "truePeak")    return outTruePeakDbtp;
+    switch (readout)
+    {
+        case Readout::in:             return inShortTermLufs;
+        case Readout::out:            return outShortTermLufs;
+        case Readout::gainReduction:  return grDb;
+        case Readout::integrated:     return outIntegratedLufs;
+        case Readout::truePeak:       return outTruePeakDbtp;
+    }
     return 0.0f;
 }
 
-juce::String MarvestaPanel::readoutText (const juce::String& key, float value)
+juce::String MarvestaPanel::readoutText (Readout readout, float value)
 {
-    if (key == "in" || key == "out")  return formatLufs (value);
-    if (key == "gr")                  return formatOneDecimal (value, false);
-    if (key == "integrated")          return "INTEGRATED " + formatLufs (value) + " LUFS";
-    if (key == "truePeak")            return "TRUE PEAK " + formatLufs (value) + " dBTP";
+    switch (readout)
+    {
+        case Readout::in:
+        case Readout::out:            return formatLufs (value);
+        case Readout::gainReduction:  return formatOneDecimal (value, false);
+        case Readout::integrated:     return "INTEGRATED " + formatLufs (value) + " LUFS";
+        case Readout::truePeak:       return "TRUE PEAK " + formatLufs (value) + " dBTP";
+    }
     return {};
 }
 
+//==============================================================================
 void MarvestaPanel::paint (juce::Graphics& g)
 {
-    using J = juce::Justification;
+    const PaintPass pass (g, getLocalBounds());
 
-    // A partial repaint's clip reaches from the window's corner (see
-    // OriginAnchoredRepaints), and at a scale other than 100 % JUCE's own
-    // test of the clip looks only at its bounding box: each piece is tested
-    // against the clip region itself, 2 px around its box for the
-    // antialiasing, and left out when that misses. A clip whose bounds hold
-    // the whole panel (a full paint) takes every piece untested.
-    const bool wholePanel = g.getClipBounds().contains (getLocalBounds());
-    auto clipTouches = [&g, wholePanel] (juce::Rectangle<int> area)
-    {
-        return wholePanel || quillsong::clipTouches (g, area);
-    };
-    auto drawSectionHeader = [&g, &clipTouches] (juce::Rectangle<int> area, const juce::String& text, juce::Colour colour)
-    {
-        if (! clipTouches (area.expanded (2)))
-            return;
-        const auto font = QuillsongTheme::getBoldFont (13.0f).withExtraKerningFactor (0.15f);
-        g.setFont (font);
-        g.setColour (colour);
-        g.drawText (text, area.toFloat(), J::centredLeft, false);
+    paintBackground (pass);
+    quillsong::hardware::drawHeaderBrand (g, logo.get(), layout::brandLogoX, layout::brandLogoY, "MARVESTA", false,
+                                          layout::brandVersion, "v" + productInfo.version);
+    paintMeterBox (pass);
 
-        const auto start = (float) area.getX() + quillsong::textWidth (font, text) + 10.0f;
-        const auto end = (float) area.getRight();
-        if (end > start)
-        {
-            g.setColour (colour.withAlpha ((juce::uint8) 0x59));
-            g.fillRect (juce::Rectangle<float> (start, (float) area.getY() + 9.0f, end - start, 1.0f));
-        }
-    };
+    // The pieces in groups, each group tested once: the left column, the
+    // right column, the meters' scales, and the readouts with their captions
+    // and names.
+    paintLeftColumn (pass);
+    paintRightColumn (pass);
+    paintMeterScales (pass);
+    paintReadouts (pass);
+}
 
-    auto text = [&g, &clipTouches] (const juce::String& s, juce::Rectangle<int> r, J justification)
-    {
-        if (clipTouches (r.expanded (2)))
-            g.drawText (s, r, justification, false);
-    };
+// The meters and the readouts repaint 30 times a second while music plays,
+// so nothing there is filled twice: the background skips what the meter
+// area's opaque rounded box covers, and the box skips what the meters paint
+// over themselves (each leaves only its rounded corners to what lies beneath).
+void MarvestaPanel::paintBackground (const PaintPass& pass) const
+{
+    auto& g = pass.graphics();
+    const juce::Graphics::ScopedSaveState state (g);
+    pass.excludeInside (layout::meterArea, 10);
+    g.fillAll (backgroundColour);
+}
 
-    // The meters and the readouts repaint 30 times a second while music
-    // plays, so nothing there is filled twice: the background skips what the
-    // meter area's opaque rounded box covers, and the box skips what the
-    // meters paint over themselves (each leaves only its rounded corners to
-    // what lies beneath).
-    // The excluded parts stay 1 px inside, so that at any scale the edge
-    // pixels, which are only partly covered, still get what lies beneath.
-    auto excludeInside = [&g] (juce::Rectangle<int> r, int cornerRadius)
-    {
-        g.excludeClipRegion (r.reduced (cornerRadius + 1, 1));
-        g.excludeClipRegion (r.reduced (1, cornerRadius + 1));
-    };
-    {
-        const juce::Graphics::ScopedSaveState state (g);
-        excludeInside ({ meterAreaX, meterAreaY, meterAreaW, meterAreaH }, 10);
-        g.fillAll (backgroundColour);
-    }
-
-    quillsong::hardware::drawHeaderBrand (g, logo.get(), 10, 2, "MARVESTA", false,
-                                          { 172, 4, 48, 16 }, "v" + productInfo.version);
-
-    // JUCE rasterises a path over the whole clip's bounding box, and a
-    // partial repaint's clip reaches from the window's corner: the box and
-    // its outline are drawn only where they can be. The readouts and
-    // the meters' rows, which the refresh repaints on their own, get the
-    // box's colour from whole-pixel rectangles instead, which inside the box
-    // land on the same pixels as the path. The clip is never cut closer than
-    // 2 px to a path's extent, where JUCE would move the path's right edge.
-    const juce::Rectangle<int> box (meterAreaX, meterAreaY, meterAreaW, meterAreaH);
+// JUCE rasterises a path over the whole clip's bounding box, and a partial
+// repaint's clip reaches from the window's corner: the box and its outline are
+// drawn only where they can be. The readouts and the meters' rows, which the
+// refresh repaints on their own, get the box's colour from whole-pixel
+// rectangles instead, which inside the box land on the same pixels as the
+// path. The clip is never cut closer than 2 px to a path's extent, where JUCE
+// would move the path's right edge.
+void MarvestaPanel::paintMeterBox (const PaintPass& pass) const
+{
+    auto& g = pass.graphics();
+    const auto box = layout::meterArea.toRectangle();
     juce::RectangleList<int> repaintedAlone;
     for (const auto* meter : { &meterIn, &meterGr, &meterOut })
         repaintedAlone.addWithoutMerging (meter->getBounds().expanded (2));
-    for (const auto& place : readoutPlaces)
-        repaintedAlone.addWithoutMerging (place.area.expanded (readoutOverhang + 2));
+    for (const auto readout : allReadouts)
+        repaintedAlone.addWithoutMerging (readoutArea (readout).toRectangle().expanded (readoutOverhang + 2));
     {
         const juce::Graphics::ScopedSaveState state (g);
         for (const auto* meter : { &meterIn, &meterGr, &meterOut })
             if (meter->isVisible())
-                excludeInside (meter->getBounds(), 3);
+                pass.excludeInside (meter->getBounds(), 3);
         g.setColour (juce::Colour (0xff0a0f14));
 
-        bool beyondAreasAlone = wholePanel;   // whether the clip holds any of the box beyond those areas
+        bool beyondAreasAlone = pass.paintsWholePanel();   // whether the clip holds any of the box beyond those areas
         if (! beyondAreasAlone)
         {
             const juce::Graphics::ScopedSaveState probe (g);
@@ -468,7 +467,7 @@ void MarvestaPanel::paint (juce::Graphics& g)
         {
             const juce::Graphics::ScopedSaveState boxOnly (g);
             g.reduceClipRegion (box.expanded (2));
-            g.fillRoundedRectangle (274.0f, 90.0f, 412.0f, 496.0f, 10.0f);
+            g.fillRoundedRectangle (box.toFloat(), 10.0f);
         }
         // Where the path was left out, or where a clip that ends inside the
         // box cut it, the rectangles give those areas the box's colour.
@@ -485,95 +484,105 @@ void MarvestaPanel::paint (juce::Graphics& g)
         g.excludeClipRegion (box.reduced (12, 2));
         g.setColour (juce::Colour (0xff2a3440));
         if (! g.isClipEmpty())
-            g.drawRoundedRectangle (274.5f, 90.5f, 411.0f, 495.0f, 10.0f, 1.0f);
+            g.drawRoundedRectangle (box.toFloat().reduced (0.5f), 10.0f, 1.0f);
     }
+}
 
-    // The pieces in groups, each group tested once: the left column, the
-    // right column, the meters' captions and readouts, their scales, their
-    // names and the footer.
-    if (clipTouches ({ 16, 90, 244, 424 }))
-    {
-        drawSectionHeader ({ 18, 92, 240, 20 }, "GAIN", limeColour);
-        drawSectionHeader ({ 18, 322, 240, 20 }, "LEARN", limeColour);
-        drawSectionHeader ({ 18, 472, 240, 20 }, "MONITOR", juce::Colour (0xffb0b4bc));
+void MarvestaPanel::paintLeftColumn (const PaintPass& pass) const
+{
+    using J = juce::Justification;
+    if (! pass.touches (layout::leftColumn))
+        return;
+    pass.sectionHeader (layout::gainHeader, "GAIN", limeColour);
+    pass.sectionHeader (layout::learnHeader, "LEARN", limeColour);
+    pass.sectionHeader (layout::monitorHeader, "MONITOR", juce::Colour (0xffb0b4bc));
 
-        g.setFont (QuillsongTheme::getMonoFont (12.0f));
-        g.setColour (captionColour);
-        const auto& gainRange = marvesta::parameter::gain;
-        text (juce::String (juce::roundToInt (gainRange.minimum)), { 58, 296, 160, 16 }, J::centredLeft);
-        text ("+" + juce::String (juce::roundToInt (gainRange.maximum)), { 58, 296, 160, 16 }, J::centredRight);
-    }
+    pass.graphics().setFont (QuillsongTheme::getMonoFont (12.0f));
+    pass.graphics().setColour (captionColour);
+    const auto& gainRange = marvesta::parameter::gain;
+    pass.text (juce::String (juce::roundToInt (gainRange.minimum)), layout::gainRange, J::centredLeft);
+    pass.text ("+" + juce::String (juce::roundToInt (gainRange.maximum)), layout::gainRange, J::centredRight);
+}
 
-    if (clipTouches ({ 698, 90, 250, 380 }))
-    {
-        drawSectionHeader ({ 702, 92, 242, 20 }, "TARGET", cyanColour);
-        drawSectionHeader ({ 702, 336, 242, 20 }, "LIMITER", violetColour);
+void MarvestaPanel::paintRightColumn (const PaintPass& pass) const
+{
+    using J = juce::Justification;
+    if (! pass.touches (layout::rightColumn))
+        return;
+    pass.sectionHeader (layout::targetHeader, "TARGET", cyanColour);
+    pass.sectionHeader (layout::limiterHeader, "LIMITER", violetColour);
 
-        g.setFont (QuillsongTheme::getBoldFont (12.0f));
-        g.setColour (labelColour);
-        text ("CEILING dBTP", { 700, 450, 84, 18 }, J::centred);
-        text ("WEIGHT", { 781, 450, 84, 18 }, J::centred);
-        text ("RELEASE", { 862, 450, 84, 18 }, J::centred);
-    }
+    pass.graphics().setFont (QuillsongTheme::getBoldFont (12.0f));
+    pass.graphics().setColour (labelColour);
+    pass.text ("CEILING dBTP", layout::ceilingLabel, J::centred);
+    pass.text ("WEIGHT", layout::weightLabel, J::centred);
+    pass.text ("RELEASE", layout::releaseLabel, J::centred);
+}
 
-    // The scales beside the meters, each over the meter's whole range in six
-    // steps; the end labels move 8 px inwards to stay within the meters'
-    // height. Each label is tested on its own: the columns touch the meters.
+// The scales beside the meters, each over the meter's whole range in six
+// steps; the end labels move 8 px inwards to stay within the meters' height.
+// Each label is tested on its own: the columns touch the meters.
+void MarvestaPanel::paintMeterScales (const PaintPass& pass) const
+{
     using marvesta::ui::Meter;
+    auto& g = pass.graphics();
     const int loudnessEnd = juce::roundToInt (Meter::loudnessRange);
     const int reductionEnd = juce::roundToInt (Meter::gainReductionRange);
+    constexpr auto top = (float) layout::meterTop, height = (float) layout::meterHeight;
+    constexpr auto halfLabel = (float) layout::scaleLabelHeight / 2.0f;
     g.setFont (QuillsongTheme::getMonoFont (12.0f));
-    auto scaleLabel = [&] (int n, float x, float centre, juce::Colour colour)
+    auto scaleLabel = [&] (int n, const juce::Rectangle<int>& column, float centre, juce::Colour colour)
     {
-        const juce::Rectangle<float> area (x, centre - 8.0f, 70.0f, 16.0f);
-        if (! clipTouches (area.getSmallestIntegerContainer().expanded (2)))
+        const juce::Rectangle<float> area ((float) column.getX(), centre - halfLabel,
+                                           (float) column.getWidth(), (float) layout::scaleLabelHeight);
+        if (! pass.touches (area.getSmallestIntegerContainer().expanded (2)))
             return;
         g.setColour (colour);
-        g.drawText (juce::String (n), area, J::centred, true);
+        g.drawText (juce::String (n), area, juce::Justification::centred, true);
     };
     for (int n = 0; n >= -loudnessEnd; n -= loudnessEnd / 6)
     {
-        auto c = (float) meterTop + ((float) -n / Meter::loudnessRange) * (float) meterHeight;
-        c += n == 0 ? 8.0f : (n == -loudnessEnd ? -8.0f : 0.0f);
-        scaleLabel (n, 376.0f, c, captionColour);
+        auto c = top + ((float) -n / Meter::loudnessRange) * height;
+        c += n == 0 ? halfLabel : (n == -loudnessEnd ? -halfLabel : 0.0f);
+        scaleLabel (n, layout::loudnessScale, c, captionColour);
     }
     for (int n = 0; n <= reductionEnd; n += reductionEnd / 6)
     {
-        auto c = (float) meterTop + ((float) n / Meter::gainReductionRange) * (float) meterHeight;
-        c += n == 0 ? 8.0f : (n == reductionEnd ? -8.0f : 0.0f);
-        scaleLabel (n, 514.0f, c, n == juce::roundToInt (tooMuchReductionDb) ? redMarkColour : captionColour);
+        auto c = top + ((float) n / Meter::gainReductionRange) * height;
+        c += n == 0 ? halfLabel : (n == reductionEnd ? -halfLabel : 0.0f);
+        scaleLabel (n, layout::reductionScale, c, n == juce::roundToInt (tooMuchReductionDb) ? redMarkColour : captionColour);
     }
+}
 
-    if (clipTouches ({ 284, 98, 392, 48 }))
+// Above the meters the readouts' captions and the short-term loudness in and
+// out and the reduction; below them the meters' names and the output's
+// integrated loudness and true peak.
+void MarvestaPanel::paintReadouts (const PaintPass& pass) const
+{
+    using J = juce::Justification;
+    auto shown = [this] (Readout readout, juce::Colour colour, J justification)
     {
-        g.setFont (QuillsongTheme::getRegularFont (12.0f));
-        g.setColour (captionColour);
-        text ("IN  S LUFS", { 286, 100, 130, 18 }, J::bottomLeft);
-        text ("OUT  S LUFS", { 544, 100, 130, 18 }, J::bottomRight);
-        text ("GR dB", { 420, 100, 120, 18 }, J::centredBottom);
+        return PaintPass::Shown { getReadoutText (readout), readoutArea (readout), colour, justification };
+    };
 
-        g.setFont (QuillsongTheme::getMonoFont (22.0f));
-        g.setColour (QuillsongTheme::accentColour);
-        text (getReadoutText ("in"), readoutArea ("in"), J::centredLeft);
-        g.setColour (violetColour);
-        text (getReadoutText ("out"), readoutArea ("out"), J::centredRight);
-        g.setColour (QuillsongTheme::amberColour);
-        text (getReadoutText ("gr"), readoutArea ("gr"), J::centred);
-    }
+    pass.labelGroup (layout::topReadouts,
+                     QuillsongTheme::getRegularFont (12.0f), captionColour,
+                     { { "IN  S LUFS", layout::inCaption, J::bottomLeft },
+                       { "OUT  S LUFS", layout::outCaption, J::bottomRight },
+                       { "GR dB", layout::grCaption, J::centredBottom } },
+                     QuillsongTheme::getMonoFont (22.0f),
+                     { shown (Readout::in, QuillsongTheme::accentColour, J::centredLeft),
+                       shown (Readout::out, violetColour, J::centredRight),
+                       shown (Readout::gainReduction, QuillsongTheme::amberColour, J::centred) });
 
-    if (clipTouches ({ 284, 530, 392, 52 }))
-    {
-        g.setFont (QuillsongTheme::getBoldFont (16.0f));
-        g.setColour (labelColour);
-        text ("IN", { 296, 532, 80, 22 }, J::centred);
-        text ("GR", { 446, 532, 68, 22 }, J::centred);
-        text ("OUT", { 584, 532, 80, 22 }, J::centred);
-
-        g.setFont (QuillsongTheme::getMonoFont (12.0f));
-        g.setColour (captionColour);
-        text (getReadoutText ("integrated"), readoutArea ("integrated"), J::centredLeft);
-        text (getReadoutText ("truePeak"), readoutArea ("truePeak"), J::centredRight);
-    }
+    pass.labelGroup (layout::footer,
+                     QuillsongTheme::getBoldFont (16.0f), labelColour,
+                     { { "IN", layout::inName, J::centred },
+                       { "GR", layout::grName, J::centred },
+                       { "OUT", layout::outName, J::centred } },
+                     QuillsongTheme::getMonoFont (12.0f),
+                     { shown (Readout::integrated, captionColour, J::centredLeft),
+                       shown (Readout::truePeak, captionColour, J::centredRight) });
 }
 
 //==============================================================================
@@ -652,16 +661,12 @@ void MarvestaPanel::updateTargetBinding (bool master)
 
 void MarvestaPanel::refreshFromProcessor()
 {
-    static_assert (numReadouts == std::tuple_size_v<decltype (readoutTexts)>);
     std::array<float, numReadouts> shownValues;
-    for (size_t i = 0; i < numReadouts; ++i)
-        shownValues[i] = readoutValue (readoutPlaces[i].key);
+    for (const auto readout : allReadouts)
+        shownValues[(size_t) readout] = readoutValue (readout);
 
     const bool master = isMasterMode();
     updateTargetBinding (master);
-
-    btnMaster.setToggleState (master, juce::dontSendNotification);
-    btnMix.setToggleState (! master, juce::dontSendNotification);
 
     auto raw = [this] (const char* id)
     {
@@ -671,13 +676,28 @@ void MarvestaPanel::refreshFromProcessor()
     const auto targetLufs = raw (marvesta::ids::targetLufs);
     const auto targetGr = raw (marvesta::ids::targetGr);
 
+    refreshModeButtons (master, targetLufs);
+    refreshMetersAndReadouts (master, targetLufs, targetGr);
+    presetBar.checkMarks();
+    refreshLearnLines();
+    repaintChangedReadouts (shownValues);
+}
+
+void MarvestaPanel::refreshModeButtons (bool master, float targetLufs)
+{
+    btnMaster.setToggleState (master, juce::dontSendNotification);
+    btnMix.setToggleState (! master, juce::dontSendNotification);
+
     for (size_t i = 0; i < btnQuick.size(); ++i)
     {
         btnQuick[i].setEnabled (master);
         btnQuick[i].setToggleState (master && std::abs (targetLufs - quickTargets[i]) < 0.01f,
                                     juce::dontSendNotification);
     }
+}
 
+void MarvestaPanel::refreshMetersAndReadouts (bool master, float targetLufs, float targetGr)
+{
     const auto input = processor.getInputMeter().readouts();
     const auto output = processor.getOutputMeter().readouts();
     meterIn.setLevel (input.momentaryLufs);
@@ -694,9 +714,10 @@ void MarvestaPanel::refreshFromProcessor()
     outShortTermLufs = output.shortTermLufs;
     outIntegratedLufs = output.integratedLufs;
     outTruePeakDbtp = output.maxTruePeakDbtp;
+}
 
-    presetBar.checkMarks();
-
+void MarvestaPanel::refreshLearnLines()
+{
     const auto& learner = processor.getLearner();
     const auto state = (int) learner.getState();
     if (state == (int) LearnStatus::capturing && lastLearnState != (int) LearnStatus::capturing)
@@ -711,25 +732,28 @@ void MarvestaPanel::refreshFromProcessor()
     learnStatusLine1.setText (lines.line1, juce::dontSendNotification);
     learnStatusLine1.setColour (juce::Label::textColourId, lines.colour);
     learnStatusLine2.setText (lines.line2, juce::dontSendNotification);
+}
 
-    // Only a readout whose text changed is drawn again (the meters, labels
-    // and buttons repaint themselves when what they show changes): with
-    // nothing moving, the window draws nothing. The readouts side by side in
-    // a row go into one area: the window draws and sends each area on its
-    // own, and the three at the top, changing together, touch each other.
+// Only a readout whose text changed is drawn again (the meters, labels and
+// buttons repaint themselves when what they show changes): with nothing
+// moving, the window draws nothing. The readouts side by side in a row go
+// into one area: the window draws and sends each area on its own, and the
+// three at the top, changing together, touch each other.
+void MarvestaPanel::repaintChangedReadouts (const std::array<float, numReadouts>& shownValues)
+{
     juce::Rectangle<int> changedTop, changedBottom;
-    for (size_t i = 0; i < numReadouts; ++i)
+    for (const auto readout : allReadouts)
     {
-        const auto* key = readoutPlaces[i].key;
-        const auto was = shownValues[i], is = readoutValue (key);
+        const auto i = (size_t) readout;
+        const auto was = shownValues[i], is = readoutValue (readout);
         if (was == is || (std::isnan (was) && std::isnan (is)))
             continue;
-        auto text = readoutText (key, is);
+        auto text = readoutText (readout, is);
         if (text != readoutTexts[i])
         {
             readoutTexts[i] = std::move (text);
-            const auto area = readoutPlaces[i].area.expanded (readoutOverhang);
-            auto& row = area.getY() < meterTop ? changedTop : changedBottom;
+            const auto area = readoutArea (readout).toRectangle().expanded (readoutOverhang);
+            auto& row = inTopRow (readout) ? changedTop : changedBottom;
             row = row.isEmpty() ? area : row.getUnion (area);
         }
     }

@@ -7,18 +7,23 @@
 #include <functional>
 #include <memory>
 
-#include "MarvestaVersion.h"
-#include "Meter.h"
-#include "ThemeFontLoader.h"
-#include "presets/PresetBar.h"
-#include "theme/QuillsongLookAndFeel.h"
-#include "widgets/HeaderLink.h"
-#include "widgets/InfoBar.h"
-#include "widgets/ProductInfo.h"
-#include "widgets/QuillsongHardwareKnob.h"
-#include "widgets/QuillsongLedButton.h"
+#include "resources/MarvestaVersion.h"
+#include "editor/Meter.h"
+#include "editor/ThemeFontLoader.h"
+#include "kit/presets/PresetBar.h"
+#include "kit/theme/QuillsongLookAndFeel.h"
+#include "kit/widgets/HeaderLink.h"
+#include "kit/widgets/InfoBar.h"
+#include "kit/widgets/ProductInfo.h"
+#include "kit/widgets/QuillsongHardwareKnob.h"
+#include "kit/widgets/QuillsongLedButton.h"
 
 class MarvestaProcessor;
+
+namespace marvesta::ui
+{
+    class PaintPass;
+}
 
 // The plug-in window's one content component: every control, meter, label
 // and link at fixed positions of a 960 x 600 design area (the editor scales
@@ -70,8 +75,21 @@ public:
     // source up, else a painted zone; handed to the help bar when it changed.
     void updateHelpKey (juce::Point<int> position, juce::Component* source);
 
-    // The text of a readout: "in", "out", "gr", "integrated", "truePeak".
-    juce::String getReadoutText (const juce::String& key) const;
+    // The five readouts that the refresh keeps up to date and paint writes:
+    // the short-term loudness in and out and the gain reduction above the
+    // meters, the output's integrated loudness and true peak below them.
+    enum class Readout
+    {
+        in,
+        out,
+        gainReduction,
+        integrated,
+        truePeak   // the last
+    };
+    static constexpr size_t numReadouts = (size_t) Readout::truePeak + 1;
+
+    // The text of a readout as paint writes it.
+    juce::String getReadoutText (Readout readout) const;
 
     // Shows the window-size item (1 to 7) without notification: the editor
     // tells the panel which scale it applied.
@@ -89,8 +107,6 @@ public:
 
     // The quick targets of btnQuick 0, 1 and 2, in LUFS.
     static constexpr std::array<float, 3> quickTargets { -14.0f, -11.0f, -9.0f };
-    // The box of the meters, their scales, the readouts and the footer.
-    static constexpr int meterAreaX = 274, meterAreaY = 90, meterAreaW = 412, meterAreaH = 496;
 
     // Passes the mouse moves of every nested child to the panel.
     class ChildMouseForwarder : public juce::MouseListener
@@ -150,7 +166,7 @@ private:
           outTruePeakDbtp = 0.0f, grDb = 0.0f;
     // What paint writes for the five readouts: their texts as of the last
     // refresh, made again only when a value changed.
-    std::array<juce::String, 5> readoutTexts;
+    std::array<juce::String, numReadouts> readoutTexts;
     double learnStartTimeMs = 0.0;
     int lastLearnState = 0;
     ChildMouseForwarder childMouseForwarder { *this };
@@ -159,8 +175,33 @@ private:
     // to its step and range), then refreshes.
     void setParameterFromButton (const char* parameterId, float value);
     // A readout's value, and its text for a value.
-    float readoutValue (const juce::String& key) const;
-    static juce::String readoutText (const juce::String& key, float value);
+    float readoutValue (Readout readout) const;
+    static juce::String readoutText (Readout readout, float value);
+
+    // The refresh's parts: MIX, MASTER and the quick targets for the mode
+    // and target; the meters and the readouts' values as the processor has
+    // them; the LEARN button and lines; and a repaint of the readouts whose
+    // text changed since the values shown before.
+    void refreshModeButtons (bool master, float targetLufs);
+    void refreshMetersAndReadouts (bool master, float targetLufs, float targetGr);
+    void refreshLearnLines();
+    void repaintChangedReadouts (const std::array<float, numReadouts>& shownValues);
+
+    // The constructor's parts: each sets up one group of children.
+    void setUpHeader();
+    void setUpKnobs();
+    void setUpButtons();
+    void setUpLearnLines();
+    void setUpMeters();
+
+    // paint's pieces, back to front, each drawn where the pass's clip reaches.
+    using PaintPass = marvesta::ui::PaintPass;
+    void paintBackground (const PaintPass&) const;
+    void paintMeterBox (const PaintPass&) const;
+    void paintLeftColumn (const PaintPass&) const;
+    void paintRightColumn (const PaintPass&) const;
+    void paintMeterScales (const PaintPass&) const;
+    void paintReadouts (const PaintPass&) const;
     // The knob whose open value editor the component is, or null.
     QuillsongKnob* knobOwningValueEditor (const juce::Component* component);
     void onUiSizeChanged();

@@ -1,8 +1,8 @@
-#include "Meter.h"
+#include "editor/Meter.h"
 
-#include "LearnTypes.h"
-#include "UiClock.h"
-#include "theme/QuillsongTheme.h"
+#include "learn/LearnTypes.h"
+#include "editor/UiClock.h"
+#include "kit/theme/QuillsongTheme.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "theme/QuillsongTheme.h"
+#include "kit/theme/QuillsongTheme.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "OriginAnchoredRepaints.h"
+#include "editor/OriginAnchoredRepaints.h"
 
 OriginAnchoredRepaints::OriginAnchoredRepaints (juce::Component& owner) : component (owner) {}
 

@@ -1,8 +1,15 @@
-#include "ThemeFontLoader.h"
+#include "editor/ThemeFontLoader.h"
 
-#include "theme/QuillsongTheme.h"
+#include "kit/theme/QuillsongTheme.h"
 
 #include <MarvestaBinaryData.h>
+
+// A face whose font was not built comes in as empty data, and the window
+// would then draw with whatever face the system finds under that name (under
+// Wine a proportional one): such a build stops here instead.
+static_assert (MarvestaBinaryData::NotoSansJPSubset_ttfSize > 0 && MarvestaBinaryData::NotoSansJPBoldSubset_ttfSize > 0
+                   && MarvestaBinaryData::JetBrainsMonoRegular_ttfSize > 0 && MarvestaBinaryData::JetBrainsMonoBold_ttfSize > 0,
+               "an embedded face is empty: its font was not built");
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "UiClock.h"
+#include "editor/UiClock.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace marvesta::ui
 {

@@ -1,6 +1,6 @@
-#include "UiScaleSettings.h"
+#include "editor/UiScaleSettings.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ValueText.h"
+#include "editor/ValueText.h"
 
 #include <cmath>
 

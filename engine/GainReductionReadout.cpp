@@ -1,4 +1,4 @@
-#include "GainReductionReadout.h"
+#include "engine/GainReductionReadout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "MarvestaParameters.h"
+#include "engine/MarvestaParameters.h"
 
 namespace marvesta
 {

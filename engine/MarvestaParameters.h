@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "ParameterTable.h"
+#include "parameters/ParameterTable.h"
 
 // The ten host parameters as JUCE parameters, made from the parameter table.
 namespace marvesta

@@ -1,12 +1,12 @@
-#include "MarvestaProcessor.h"
+#include "engine/MarvestaProcessor.h"
 
 #include <cmath>
 
-#include "FiniteSamples.h"
-#include "GainReductionReadout.h"
-#include "MarvestaParameters.h"
-#include "MatchLevel.h"
-#include "PluginStateBlock.h"
+#include "dsp/FiniteSamples.h"
+#include "engine/GainReductionReadout.h"
+#include "engine/MarvestaParameters.h"
+#include "engine/MatchLevel.h"
+#include "engine/PluginStateBlock.h"
 
 namespace
 {

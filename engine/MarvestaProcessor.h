@@ -5,10 +5,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "LimiterChain.h"
-#include "LoudnessMeter.h"
-#include "GainLearner.h"
-#include "presets/MvPresetManager.h"
+#include "dsp/LimiterChain.h"
+#include "dsp/LoudnessMeter.h"
+#include "learn/GainLearner.h"
+#include "engine/presets/MvPresetManager.h"
 
 // The plug-in's audio processor: one per plug-in instance, created by the
 // host's wrapper through createPluginFilter. Everything else hangs from it.

@@ -1,4 +1,4 @@
-#include "MatchLevel.h"
+#include "engine/MatchLevel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoudnessMeter.h"
+#include "dsp/LoudnessMeter.h"
 
 // MATCH: the output gain that brings the output down to the input's
 // loudness, so that only the change of sound is heard. It never raises the

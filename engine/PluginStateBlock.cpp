@@ -1,9 +1,9 @@
-#include "PluginStateBlock.h"
+#include "engine/PluginStateBlock.h"
 
 #include <algorithm>
 
-#include "NumberText.h"
-#include "XmlSafety.h"
+#include "engine/NumberText.h"
+#include "engine/XmlSafety.h"
 
 namespace
 {

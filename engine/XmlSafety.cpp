@@ -1,4 +1,4 @@
-#include "XmlSafety.h"
+#include "engine/XmlSafety.h"
 
 #include <cstdint>
 #include <string_view>

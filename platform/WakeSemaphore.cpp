@@ -1,4 +1,4 @@
-#include "WakeSemaphore.h"
+#include "platform/WakeSemaphore.h"
 
 #include <algorithm>
 #include <stdexcept>

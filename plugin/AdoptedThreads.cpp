@@ -1,4 +1,4 @@
-#include "AdoptedThreads.h"
+#include "plugin/AdoptedThreads.h"
 
 #include <algorithm>
 #include <ctime>

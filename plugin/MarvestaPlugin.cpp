@@ -1,5 +1,5 @@
 // The factory JUCE's VST3 wrapper calls for each instance.
-#include "MarvestaPluginProcessor.h"
+#include "plugin/MarvestaPluginProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -1,6 +1,6 @@
-#include "MarvestaPluginProcessor.h"
+#include "plugin/MarvestaPluginProcessor.h"
 
-#include "MarvestaEditor.h"
+#include "editor/MarvestaEditor.h"
 
 juce::AudioProcessorEditor* MarvestaPluginProcessor::createEditor()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MarvestaProcessor.h"
+#include "engine/MarvestaProcessor.h"
 
 // The processor as the plug-in ships it: the engine's processor with its
 // window. Only the plug-in target ties the two together.

@@ -5,8 +5,8 @@
 // may unload the module right after this returns (the VST3 SDK's own hosting
 // does: factory released, ModuleExit, dlclose, with no pause), so the exit
 // waits here until each of those threads has really ended.
-#include "AdoptedThreads.h"
-#include "CaptureRelease.h"
+#include "plugin/AdoptedThreads.h"
+#include "learn/CaptureRelease.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,4 +1,4 @@
-#include "DspKernels.h"
+#include "dsp/DspKernels.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,12 +2,12 @@
 // multiply-adds. This file alone is compiled for that instruction set; nothing
 // in it runs unless the CPU has it (see DspKernels.cpp).
 
-#include "DspKernels.h"
+#include "dsp/DspKernels.h"
 
 #if defined(MARVESTA_KERNELS_AVX2) && ! defined(MARVESTA_DSP_NO_SIMD)
 #include <immintrin.h>
 
-#include "DspPairLanes.h"
+#include "dsp/DspPairLanes.h"
 
 namespace
 {
@@ -49,7 +49,7 @@ struct Lanes : PairLanes
 };
 } // namespace
 
-#include "DspKernelsBody.h"
+#include "dsp/DspKernelsBody.h"
 
 const DspKernels* avx2FmaDspKernels() noexcept
 {

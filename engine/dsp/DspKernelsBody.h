@@ -14,8 +14,8 @@
 // The scalar arithmetic is that of FastMath.h and WeightFilters.h, lane by
 // lane; the input rule is FiniteSamples.h's own, instantiated with L.
 
-#include "FiniteSamples.h"
-#include "WeightFilters.h" // the constants only
+#include "dsp/FiniteSamples.h"
+#include "dsp/WeightFilters.h" // the constants only
 
 namespace dspkernels
 {

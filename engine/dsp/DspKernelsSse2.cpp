@@ -1,8 +1,8 @@
 // The baseline kernels: SSE2, two doubles a register, on every x86-64 CPU;
 // one double at a time in plain C++ where there is no SSE2.
 
-#include "DspKernels.h"
-#include "FastMath.h"
+#include "dsp/DspKernels.h"
+#include "dsp/FastMath.h"
 
 #include <cstdint>
 
@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #define MARVESTA_KERNELS_SSE2 1
 
-#include "DspPairLanes.h"
+#include "dsp/DspPairLanes.h"
 #endif
 
 namespace
@@ -104,7 +104,7 @@ struct Lanes
 #endif
 } // namespace
 
-#include "DspKernelsBody.h"
+#include "dsp/DspKernelsBody.h"
 
 const DspKernels& sse2DspKernels() noexcept
 {

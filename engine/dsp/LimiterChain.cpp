@@ -1,9 +1,9 @@
-#include "LimiterChain.h"
+#include "dsp/LimiterChain.h"
 
-#include "Denormals.h"
-#include "FastMath.h"
-#include "FiniteSamples.h"
-#include "WeightFilters.h"
+#include "dsp/Denormals.h"
+#include "dsp/FastMath.h"
+#include "dsp/FiniteSamples.h"
+#include "dsp/WeightFilters.h"
 
 #include <algorithm>
 #include <cmath>

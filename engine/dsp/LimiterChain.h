@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Biquad.h"
-#include "DspKernels.h"
-#include "SlidingMinimum.h"
-#include "TruePeakDetector.h"
+#include "dsp/Biquad.h"
+#include "dsp/DspKernels.h"
+#include "dsp/SlidingMinimum.h"
+#include "dsp/TruePeakDetector.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "LoudnessMeter.h"
+#include "dsp/LoudnessMeter.h"
 
-#include "Denormals.h"
+#include "dsp/Denormals.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <array>
-#include "DspKernels.h"
+#include "dsp/DspKernels.h"
 
 #include <atomic>
 #include <cstddef>

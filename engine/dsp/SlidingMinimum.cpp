@@ -1,6 +1,6 @@
-#include "SlidingMinimum.h"
+#include "dsp/SlidingMinimum.h"
 
-#include "FastMath.h"
+#include "dsp/FastMath.h"
 
 #include <limits>
 

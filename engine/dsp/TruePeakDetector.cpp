@@ -1,6 +1,6 @@
-#include "TruePeakDetector.h"
+#include "dsp/TruePeakDetector.h"
 
-#include "DspKernels.h"
+#include "dsp/DspKernels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "WeightFilters.h"
+#include "dsp/WeightFilters.h"
 
 #include <cmath>
 #include <complex>

@@ -1,6 +1,6 @@
-#include "CaptureChunks.h"
+#include "learn/CaptureChunks.h"
 
-#include "FiniteSamples.h"
+#include "dsp/FiniteSamples.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptureView.h"
-#include "LearnEnvironment.h"
+#include "learn/CaptureView.h"
+#include "learn/LearnEnvironment.h"
 
 #include <atomic>
 #include <cstddef>

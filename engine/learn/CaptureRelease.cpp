@@ -1,4 +1,4 @@
-#include "CaptureRelease.h"
+#include "learn/CaptureRelease.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureChunks.h"
+#include "learn/CaptureChunks.h"
 
 #include <condition_variable>
 #include <memory>

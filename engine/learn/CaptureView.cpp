@@ -1,4 +1,4 @@
-#include "CaptureView.h"
+#include "learn/CaptureView.h"
 
 #include <algorithm>
 #include <cmath>

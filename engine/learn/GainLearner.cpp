@@ -1,9 +1,9 @@
-#include "GainLearner.h"
+#include "learn/GainLearner.h"
 
-#include "CaptureRelease.h"
-#include "LearnSearch.h"
-#include "Platform.h"
-#include "WakeSemaphore.h"
+#include "learn/CaptureRelease.h"
+#include "learn/LearnSearch.h"
+#include "platform/Platform.h"
+#include "platform/WakeSemaphore.h"
 
 #include <algorithm>
 #include <cmath>

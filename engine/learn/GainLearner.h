@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CaptureChunks.h"
-#include "LearnEnvironment.h"
-#include "LearnTypes.h"
+#include "learn/CaptureChunks.h"
+#include "learn/LearnEnvironment.h"
+#include "learn/LearnTypes.h"
 
 #include <juce_core/juce_core.h>
 

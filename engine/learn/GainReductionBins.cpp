@@ -1,6 +1,6 @@
-#include "GainReductionBins.h"
+#include "learn/GainReductionBins.h"
 
-#include "LearnSimulation.h"
+#include "learn/LearnSimulation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "LearnEnvironment.h"
+#include "learn/LearnEnvironment.h"
 
 #include <utility>
 

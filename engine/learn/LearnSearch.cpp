@@ -1,6 +1,6 @@
-#include "LearnSearch.h"
+#include "learn/LearnSearch.h"
 
-#include "LearnSimulation.h"
+#include "learn/LearnSimulation.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LearnEnvironment.h"
-#include "LearnTypes.h"
-#include "ParameterTable.h"
+#include "learn/LearnEnvironment.h"
+#include "learn/LearnTypes.h"
+#include "parameters/ParameterTable.h"
 
 #include <atomic>
 #include <vector>

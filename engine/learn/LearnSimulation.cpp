@@ -1,8 +1,8 @@
-#include "LearnSimulation.h"
+#include "learn/LearnSimulation.h"
 
-#include "GainReductionBins.h"
-#include "LimiterChain.h"
-#include "LoudnessMeter.h"
+#include "learn/GainReductionBins.h"
+#include "dsp/LimiterChain.h"
+#include "dsp/LoudnessMeter.h"
 
 #include <algorithm>
 #include <cmath>

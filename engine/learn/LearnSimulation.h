@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LearnTypes.h"
+#include "learn/LearnTypes.h"
 
 #include <atomic>
 #include <cstddef>

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "CaptureView.h"
-#include "ParameterTable.h"
+#include "learn/CaptureView.h"
+#include "parameters/ParameterTable.h"
 
 // The records that every stage of LEARN shares: the state word's values, the
 // snapshot of the controls an analysis works with, its outcome, one trial of

@@ -1,4 +1,4 @@
-#include "CurrentPresetStore.h"
+#include "engine/presets/CurrentPresetStore.h"
 
 #include <algorithm>
 #include <limits>

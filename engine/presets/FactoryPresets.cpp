@@ -1,6 +1,6 @@
-#include "FactoryPresets.h"
+#include "engine/presets/FactoryPresets.h"
 
-#include "ParameterTable.h"
+#include "parameters/ParameterTable.h"
 
 namespace marvesta
 {

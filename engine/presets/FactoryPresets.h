@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "PresetValues.h"
+#include "engine/presets/PresetValues.h"
 
 namespace marvesta
 {

@@ -1,13 +1,13 @@
-#include "MvPresetManager.h"
+#include "engine/presets/MvPresetManager.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
-#include "FactoryPresets.h"
-#include "PresetFile.h"
-#include "PresetFileName.h"
-#include "Platform.h"
+#include "engine/presets/FactoryPresets.h"
+#include "engine/presets/PresetFile.h"
+#include "engine/presets/PresetFileName.h"
+#include "platform/Platform.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "CurrentPresetStore.h"
-#include "PresetSource.h"
-#include "PresetValues.h"
-#include "UserPresetEntry.h"
+#include "engine/presets/CurrentPresetStore.h"
+#include "ports/PresetSource.h"
+#include "engine/presets/PresetValues.h"
+#include "engine/presets/UserPresetEntry.h"
 
 // MARVESTA's preset source: the nine factory presets, then the preset files of
 // the user preset folder. Applies presets to the parameter tree inside change

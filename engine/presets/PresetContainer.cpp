@@ -1,12 +1,12 @@
-#include "PresetContainer.h"
+#include "engine/presets/PresetContainer.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 #include <sodium.h>
 
-#include "PresetKeyTables.h"
-#include "Platform.h"
+#include "engine/presets/PresetKeyTables.h"
+#include "platform/Platform.h"
 
 namespace marvesta
 {

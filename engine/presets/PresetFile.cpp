@@ -1,13 +1,13 @@
-#include "PresetFile.h"
+#include "engine/presets/PresetFile.h"
 
 #include <string_view>
 
 #include <sodium.h>
 
-#include "FactoryPresets.h"
-#include "NumberText.h"
-#include "PresetFileName.h"
-#include "XmlSafety.h"
+#include "engine/presets/FactoryPresets.h"
+#include "engine/NumberText.h"
+#include "engine/presets/PresetFileName.h"
+#include "engine/XmlSafety.h"
 
 namespace marvesta
 {

@@ -4,8 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "PresetContainer.h"
-#include "PresetValues.h"
+#include "engine/presets/PresetContainer.h"
+#include "engine/presets/PresetValues.h"
 
 // Preset files: the six preset values as one XML element, gzip-compressed and
 // sealed in a preset container under the product tag "MRVS".

@@ -1,7 +1,7 @@
-#include "PresetFileName.h"
+#include "engine/presets/PresetFileName.h"
 
-#include "PresetFile.h"
-#include "Platform.h"
+#include "engine/presets/PresetFile.h"
+#include "platform/Platform.h"
 
 namespace marvesta
 {

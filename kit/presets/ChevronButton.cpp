@@ -1,6 +1,6 @@
-#include "presets/ChevronButton.h"
+#include "kit/presets/ChevronButton.h"
 
-#include "presets/PresetBarStyle.h"
+#include "kit/presets/PresetBarStyle.h"
 
 namespace quillsong
 {

@@ -1,4 +1,4 @@
-#include "NameLimitFilter.h"
+#include "kit/presets/NameLimitFilter.h"
 
 namespace quillsong
 {

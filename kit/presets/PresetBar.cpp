@@ -1,9 +1,9 @@
-#include "presets/PresetBar.h"
+#include "kit/presets/PresetBar.h"
 
-#include "presets/NameLimitFilter.h"
-#include "presets/PresetBarStyle.h"
-#include "theme/QuillsongTheme.h"
-#include "widgets/MomentaryFocusLoss.h"
+#include "kit/presets/NameLimitFilter.h"
+#include "kit/presets/PresetBarStyle.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/widgets/MomentaryFocusLoss.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -6,12 +6,12 @@
 #include <memory>
 #include <optional>
 
-#include "PresetSource.h"
-#include "presets/ChevronButton.h"
-#include "presets/PresetDisplay.h"
-#include "presets/PresetMenuLook.h"
-#include "presets/StampButton.h"
-#include "theme/DefaultTypefaceLoan.h"
+#include "ports/PresetSource.h"
+#include "kit/presets/ChevronButton.h"
+#include "kit/presets/PresetDisplay.h"
+#include "kit/presets/PresetMenuLook.h"
+#include "kit/presets/StampButton.h"
+#include "kit/theme/DefaultTypefaceLoan.h"
 
 namespace quillsong
 {

@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "theme/QuillsongTheme.h"
+#include "kit/theme/QuillsongTheme.h"
 
 // What the preset bar's parts share: their colours and the texts that more
 // than one of them shows.

@@ -1,8 +1,8 @@
-#include "presets/PresetDisplay.h"
+#include "kit/presets/PresetDisplay.h"
 
-#include "presets/PresetBarStyle.h"
-#include "theme/QuillsongTheme.h"
-#include "theme/TextWidth.h"
+#include "kit/presets/PresetBarStyle.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/theme/TextWidth.h"
 
 #include <algorithm>
 

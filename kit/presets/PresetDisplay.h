@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "PresetSource.h"
+#include "ports/PresetSource.h"
 
 namespace quillsong
 {

@@ -1,8 +1,8 @@
-#include "presets/PresetMenuLook.h"
+#include "kit/presets/PresetMenuLook.h"
 
-#include "presets/PresetBarStyle.h"
-#include "theme/MenuKeyBlocker.h"
-#include "theme/QuillsongTheme.h"
+#include "kit/presets/PresetBarStyle.h"
+#include "kit/theme/MenuKeyBlocker.h"
+#include "kit/theme/QuillsongTheme.h"
 
 #include <algorithm>
 

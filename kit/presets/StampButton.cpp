@@ -1,6 +1,6 @@
-#include "presets/StampButton.h"
+#include "kit/presets/StampButton.h"
 
-#include "presets/PresetBarStyle.h"
+#include "kit/presets/PresetBarStyle.h"
 
 #include <algorithm>
 

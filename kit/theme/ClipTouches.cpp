@@ -1,4 +1,4 @@
-#include "theme/ClipTouches.h"
+#include "kit/theme/ClipTouches.h"
 
 namespace quillsong
 {

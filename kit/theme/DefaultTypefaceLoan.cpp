@@ -1,6 +1,6 @@
-#include "theme/DefaultTypefaceLoan.h"
+#include "kit/theme/DefaultTypefaceLoan.h"
 
-#include "theme/QuillsongTheme.h"
+#include "kit/theme/QuillsongTheme.h"
 
 namespace quillsong
 {

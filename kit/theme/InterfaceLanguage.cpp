@@ -1,6 +1,6 @@
-#include "theme/InterfaceLanguage.h"
+#include "kit/theme/InterfaceLanguage.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace quillsong
 {

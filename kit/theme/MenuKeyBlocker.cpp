@@ -1,4 +1,4 @@
-#include "theme/MenuKeyBlocker.h"
+#include "kit/theme/MenuKeyBlocker.h"
 
 namespace quillsong
 {

@@ -1,8 +1,8 @@
-#include "theme/QuillsongLookAndFeel.h"
+#include "kit/theme/QuillsongLookAndFeel.h"
 
-#include "theme/MenuKeyBlocker.h"
-#include "theme/QuillsongTheme.h"
-#include "theme/TextWidth.h"
+#include "kit/theme/MenuKeyBlocker.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/theme/TextWidth.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "theme/QuillsongTheme.h"
+#include "kit/theme/QuillsongTheme.h"
 
-#include "theme/RestyledTypeface.h"
+#include "kit/theme/RestyledTypeface.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "theme/RestyledTypeface.h"
+#include "kit/theme/RestyledTypeface.h"
 
 namespace QuillsongTheme::detail
 {

@@ -1,4 +1,4 @@
-#include "theme/TextWidth.h"
+#include "kit/theme/TextWidth.h"
 
 namespace quillsong
 {

@@ -1,8 +1,8 @@
-#include "widgets/HeaderBrand.h"
+#include "kit/widgets/HeaderBrand.h"
 
-#include "theme/ClipTouches.h"
-#include "theme/QuillsongTheme.h"
-#include "theme/TextWidth.h"
+#include "kit/theme/ClipTouches.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/theme/TextWidth.h"
 
 namespace quillsong::hardware
 {

@@ -1,7 +1,7 @@
-#include "widgets/HeaderLink.h"
+#include "kit/widgets/HeaderLink.h"
 
-#include "theme/QuillsongTheme.h"
-#include "theme/TextWidth.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/theme/TextWidth.h"
 
 #include <utility>
 

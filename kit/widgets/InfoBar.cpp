@@ -1,4 +1,4 @@
-#include "widgets/InfoBar.h"
+#include "kit/widgets/InfoBar.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "theme/QuillsongTheme.h"
+#include "kit/theme/QuillsongTheme.h"
 
 namespace quillsong
 {

@@ -1,4 +1,4 @@
-#include "widgets/MomentaryFocusLoss.h"
+#include "kit/widgets/MomentaryFocusLoss.h"
 
 namespace quillsong
 {

@@ -1,6 +1,6 @@
-#include "widgets/QuillsongHardwareKnob.h"
+#include "kit/widgets/QuillsongHardwareKnob.h"
 
-#include "theme/QuillsongTheme.h"
+#include "kit/theme/QuillsongTheme.h"
 
 #include <algorithm>
 #include <cmath>

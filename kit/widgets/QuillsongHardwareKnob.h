@@ -1,7 +1,7 @@
 #pragma once
 
-#include "theme/QuillsongTheme.h"
-#include "widgets/QuillsongKnob.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/widgets/QuillsongKnob.h"
 
 // A QuillsongKnob drawn like a physical control: a track and value arc
 // (plain, or segmented with a colour ramp), a shaded cap with an optional

@@ -1,7 +1,7 @@
-#include "widgets/QuillsongKnob.h"
+#include "kit/widgets/QuillsongKnob.h"
 
-#include "theme/QuillsongTheme.h"
-#include "widgets/MomentaryFocusLoss.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/widgets/MomentaryFocusLoss.h"
 
 #include <algorithm>
 #include <cmath>

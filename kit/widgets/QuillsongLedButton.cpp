@@ -1,7 +1,7 @@
-#include "widgets/QuillsongLedButton.h"
+#include "kit/widgets/QuillsongLedButton.h"
 
-#include "theme/QuillsongTheme.h"
-#include "theme/TextWidth.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/theme/TextWidth.h"
 
 #include <algorithm>
 #include <optional>

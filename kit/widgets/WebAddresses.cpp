@@ -1,7 +1,7 @@
-#include "widgets/WebAddresses.h"
+#include "kit/widgets/WebAddresses.h"
 
-#include "theme/InterfaceLanguage.h"
-#include "KitSiteRoot.h"
+#include "kit/theme/InterfaceLanguage.h"
+#include "kit/KitSiteRoot.h"
 
 namespace quillsong::hardware
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/ProductInfo.h"
+#include "kit/widgets/ProductInfo.h"
 
 namespace quillsong::hardware
 {

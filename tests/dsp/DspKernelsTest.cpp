@@ -1,8 +1,8 @@
-#include "DspPathTest.h"
+#include "tests/dsp/DspPathTest.h"
 
-#include "DspKernels.h"
-#include "FastMath.h"
-#include "WeightFilters.h"
+#include "dsp/DspKernels.h"
+#include "dsp/FastMath.h"
+#include "dsp/WeightFilters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DspKernels.h"
+#include "dsp/DspKernels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "TestSignals.h"
+#include "tests/dsp/TestSignals.h"
 
-#include "FastMath.h"
+#include "dsp/FastMath.h"
 
 #include <gtest/gtest.h>
 

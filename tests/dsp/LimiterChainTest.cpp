@@ -1,9 +1,9 @@
-#include "DspPathTest.h"
-#include "ReferenceDsp.h"
-#include "TestSignals.h"
+#include "tests/dsp/DspPathTest.h"
+#include "tests/dsp/ReferenceDsp.h"
+#include "tests/dsp/TestSignals.h"
 
-#include "LimiterChain.h"
-#include "LoudnessMeter.h"
+#include "dsp/LimiterChain.h"
+#include "dsp/LoudnessMeter.h"
 
 #include <gtest/gtest.h>
 

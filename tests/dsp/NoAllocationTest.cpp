@@ -1,10 +1,10 @@
 // The audio thread must never allocate: count every operator new while the
 // processing calls run.
 
-#include "TestSignals.h"
+#include "tests/dsp/TestSignals.h"
 
-#include "LimiterChain.h"
-#include "LoudnessMeter.h"
+#include "dsp/LimiterChain.h"
+#include "dsp/LoudnessMeter.h"
 
 #include <gtest/gtest.h>
 

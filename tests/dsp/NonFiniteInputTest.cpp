@@ -1,11 +1,11 @@
-#include "BadSamples.h"
-#include "DspPathTest.h"
-#include "TestSignals.h"
+#include "tests/support/BadSamples.h"
+#include "tests/dsp/DspPathTest.h"
+#include "tests/dsp/TestSignals.h"
 
-#include "FiniteSamples.h"
-#include "LimiterChain.h"
-#include "LoudnessMeter.h"
-#include "TruePeakDetector.h"
+#include "dsp/FiniteSamples.h"
+#include "dsp/LimiterChain.h"
+#include "dsp/LoudnessMeter.h"
+#include "dsp/TruePeakDetector.h"
 
 #include <gtest/gtest.h>
 

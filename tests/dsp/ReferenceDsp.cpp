@@ -1,6 +1,6 @@
-#include "ReferenceDsp.h"
+#include "tests/dsp/ReferenceDsp.h"
 
-#include "WeightFilters.h"
+#include "dsp/WeightFilters.h"
 
 #include <algorithm>
 #include <cmath>

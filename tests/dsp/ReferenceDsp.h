@@ -4,7 +4,7 @@
 // order, plain modulo rings, no blocking. The library's restructured loops are
 // held to these within 1e-6 relative.
 
-#include "Biquad.h"
+#include "dsp/Biquad.h"
 
 #include <array>
 #include <cstdint>

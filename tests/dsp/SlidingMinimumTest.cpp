@@ -1,6 +1,6 @@
-#include "TestSignals.h"
+#include "tests/dsp/TestSignals.h"
 
-#include "SlidingMinimum.h"
+#include "dsp/SlidingMinimum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "DspPathTest.h"
-#include "ReferenceDsp.h"
-#include "TestSignals.h"
+#include "tests/dsp/DspPathTest.h"
+#include "tests/dsp/ReferenceDsp.h"
+#include "tests/dsp/TestSignals.h"
 
-#include "TruePeakDetector.h"
+#include "dsp/TruePeakDetector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ReferenceDsp.h"
-#include "TestSignals.h"
+#include "tests/dsp/ReferenceDsp.h"
+#include "tests/dsp/TestSignals.h"
 
-#include "LimiterChain.h"
-#include "WeightFilters.h"
+#include "dsp/LimiterChain.h"
+#include "dsp/WeightFilters.h"
 
 #include <gtest/gtest.h>
 

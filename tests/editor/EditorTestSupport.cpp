@@ -1,6 +1,6 @@
-#include "EditorTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "MusicPlayer.h"
+#include "tests/editor/MusicPlayer.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "GestureLog.h"
-#include "MarvestaPanel.h"
-#include "MarvestaProcessor.h"
-#include "RepaintRecorder.h"
-#include "RequireDisplay.h"
-#include "TemporaryHome.h"
-#include "UiClock.h"
+#include "tests/support/GestureLog.h"
+#include "editor/MarvestaPanel.h"
+#include "engine/MarvestaProcessor.h"
+#include "tests/support/RepaintRecorder.h"
+#include "tests/support/RequireDisplay.h"
+#include "tests/support/TemporaryHome.h"
+#include "editor/UiClock.h"
 
 namespace edtest
 {

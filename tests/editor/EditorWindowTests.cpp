@@ -2,13 +2,13 @@
 // size per scale, the size choice and what it stores, closing it with a
 // menu or a value editor open, many windows opened one after another, and
 // the preset row under real clicks.
-#include "DisplayTestSupport.h"
-#include "ChildFinder.h"
-#include "EditorTestSupport.h"
+#include "tests/support/x11/DisplayTestSupport.h"
+#include "tests/support/ChildFinder.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "MarvestaEditor.h"
-#include "UiScaleSettings.h"
-#include "presets/PresetBar.h"
+#include "editor/MarvestaEditor.h"
+#include "editor/UiScaleSettings.h"
+#include "kit/presets/PresetBar.h"
 
 namespace
 {

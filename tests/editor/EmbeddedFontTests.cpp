@@ -3,11 +3,11 @@
 // Japanese as Unix and Windows encode it among them), and the pictures of the
 // window and of the kit gallery stay the same, pixel for pixel, on a machine
 // without the project's fonts.
-#include "EditorTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "HoverHelp.h"
-#include "MissingGlyphs.h"
-#include "theme/QuillsongTheme.h"
+#include "editor/HoverHelp.h"
+#include "tests/support/MissingGlyphs.h"
+#include "kit/theme/QuillsongTheme.h"
 
 #include <iconv.h>
 

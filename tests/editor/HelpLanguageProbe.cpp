@@ -1,6 +1,6 @@
 // Prints the hover help's default hint and the GAIN text in the language
 // this process chose, so a test can run it under another locale.
-#include "HoverHelp.h"
+#include "editor/HoverHelp.h"
 
 #include <cstdio>
 

@@ -4,15 +4,15 @@
 // as a user's would arrive) picking sizes, switching controls, driving LEARN
 // and naming presets, with the parameter gestures watched from the host's
 // side.
-#include "DisplayTestSupport.h"
-#include "EditorTestSupport.h"
+#include "tests/support/x11/DisplayTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "presets/CurrentPresetStore.h"
-#include "UiScaleSettings.h"
-#include "ParameterWatch.h"
-#include "PluginHost.h"
-#include "SpawnArray.h"
-#include "TestSignal.h"
+#include "engine/presets/CurrentPresetStore.h"
+#include "editor/UiScaleSettings.h"
+#include "host/ParameterWatch.h"
+#include "host/PluginHost.h"
+#include "tests/support/SpawnArray.h"
+#include "host/TestSignal.h"
 
 #include <X11/keysym.h>
 

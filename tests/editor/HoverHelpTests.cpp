@@ -1,9 +1,9 @@
 // Hover help: the help keys of components and zones, the texts in both
 // languages, and the panel turning mouse moves into help keys.
-#include "EditorTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "HoverHelp.h"
-#include "theme/InterfaceLanguage.h"
+#include "editor/HoverHelp.h"
+#include "kit/theme/InterfaceLanguage.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The bar meter: its drawing, the peak hold and when it repaints.
-#include "EditorTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "Meter.h"
+#include "editor/Meter.h"
 
 #include <functional>
 #include <limits>

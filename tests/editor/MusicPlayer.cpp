@@ -1,4 +1,4 @@
-#include "MusicPlayer.h"
+#include "tests/editor/MusicPlayer.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MarvestaProcessor.h"
+#include "engine/MarvestaProcessor.h"
 
 namespace edtest
 {

@@ -1,11 +1,11 @@
 // The panel drawn by the software renderer: the fixed painting checked by
 // pixels, and pictures of the whole window written for people to look at.
-#include "EditorTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "MarvestaEditor.h"
-#include "ProcessorTestAccess.h"
-#include "theme/QuillsongTheme.h"
-#include "theme/TextWidth.h"
+#include "editor/MarvestaEditor.h"
+#include "tests/support/ProcessorTestAccess.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/theme/TextWidth.h"
 
 namespace
 {
@@ -120,9 +120,9 @@ TEST_F (PaintFixture, CaptionsAndReadoutsAtTheirRectangles)
     setParameter (processor, "gain", 12.0f);
     edtest::playMusic (processor, 4.0, -6.0f);
     panel->refreshFromProcessor();
-    ASSERT_NE (panel->getReadoutText ("in"), "--");
-    ASSERT_NE (panel->getReadoutText ("out"), "--");
-    ASSERT_NE (panel->getReadoutText ("gr"), "0.0");
+    ASSERT_NE (panel->getReadoutText (MarvestaPanel::Readout::in), "--");
+    ASSERT_NE (panel->getReadoutText (MarvestaPanel::Readout::out), "--");
+    ASSERT_NE (panel->getReadoutText (MarvestaPanel::Readout::gainReduction), "0.0");
     const auto image = paintOnly();
 
     struct Case { juce::Rectangle<int> area; juce::uint32 colour; const char* what; };

@@ -2,10 +2,10 @@
 // blocks, as a host runs them. The refresh reads the readouts the audio
 // thread writes without a lock; the thread sanitizer stage runs this test, so
 // any of those values shared without an atomic shows up there as a race.
-#include "ChildFinder.h"
-#include "EditorTestSupport.h"
+#include "tests/support/ChildFinder.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "ProcessorTestAccess.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 #include <atomic>
 #include <thread>

@@ -1,14 +1,14 @@
 // The panel's construction and layout, its refresh from the processor, the
 // LEARN status lines and the six click handlers.
-#include "ChildFinder.h"
-#include "EditorTestSupport.h"
+#include "tests/support/ChildFinder.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "HoverHelp.h"
-#include "MarvestaParameters.h"
-#include "ProcessorTestAccess.h"
-#include "ValueText.h"
-#include "presets/PresetBar.h"
-#include "theme/QuillsongTheme.h"
+#include "editor/HoverHelp.h"
+#include "engine/MarvestaParameters.h"
+#include "tests/support/ProcessorTestAccess.h"
+#include "editor/ValueText.h"
+#include "kit/presets/PresetBar.h"
+#include "kit/theme/QuillsongTheme.h"
 
 #include <limits>
 #include <set>
@@ -317,12 +317,12 @@ TEST_F (PanelFixture, RefreshCopiesMetersAndReadouts)
 
     // The readouts show what the processor read at that refresh.
     using marvesta::ui::formatLufs;
-    EXPECT_EQ (panel->getReadoutText ("in"), formatLufs (in.shortTermLufs));
-    EXPECT_EQ (panel->getReadoutText ("out"), formatLufs (out.shortTermLufs));
-    EXPECT_EQ (panel->getReadoutText ("gr"), marvesta::ui::formatOneDecimal (processor.getGainReductionDb(), false));
-    EXPECT_EQ (panel->getReadoutText ("integrated"), "INTEGRATED " + formatLufs (out.integratedLufs) + " LUFS");
-    EXPECT_EQ (panel->getReadoutText ("truePeak"), "TRUE PEAK " + formatLufs (out.maxTruePeakDbtp) + " dBTP");
-    EXPECT_NE (panel->getReadoutText ("integrated"), "INTEGRATED -- LUFS");
+    EXPECT_EQ (panel->getReadoutText (MarvestaPanel::Readout::in), formatLufs (in.shortTermLufs));
+    EXPECT_EQ (panel->getReadoutText (MarvestaPanel::Readout::out), formatLufs (out.shortTermLufs));
+    EXPECT_EQ (panel->getReadoutText (MarvestaPanel::Readout::gainReduction), marvesta::ui::formatOneDecimal (processor.getGainReductionDb(), false));
+    EXPECT_EQ (panel->getReadoutText (MarvestaPanel::Readout::integrated), "INTEGRATED " + formatLufs (out.integratedLufs) + " LUFS");
+    EXPECT_EQ (panel->getReadoutText (MarvestaPanel::Readout::truePeak), "TRUE PEAK " + formatLufs (out.maxTruePeakDbtp) + " dBTP");
+    EXPECT_NE (panel->getReadoutText (MarvestaPanel::Readout::integrated), "INTEGRATED -- LUFS");
 }
 
 TEST_F (PanelFixture, LearnStatusTable)

@@ -1,13 +1,14 @@
 // What the window draws again between two refreshes: nothing while nothing
 // moves, little while music plays, and always enough that drawing only those
 // areas gives the same picture as drawing the whole window.
-#include "ChildFinder.h"
-#include "EditorTestSupport.h"
+#include "tests/support/ChildFinder.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "MarvestaEditor.h"
-#include "MusicPlayer.h"
-#include "ProcessorTestAccess.h"
-#include "UiScaleSettings.h"
+#include "editor/MarvestaEditor.h"
+#include "tests/editor/MusicPlayer.h"
+#include "editor/PanelLayout.h"
+#include "tests/support/ProcessorTestAccess.h"
+#include "editor/UiScaleSettings.h"
 
 #include <cstring>
 #include <optional>
@@ -280,12 +281,13 @@ TEST_F (RepaintFixture, AChangedReadoutRepaintsOnlyItsOwnPlace)
     editor.setVisible (true);
     auto& panel = editor.getPanel();
     panel.refreshFromProcessor();
-    const auto truePeakBefore = panel.getReadoutText ("truePeak");
+    const auto truePeakBefore = panel.getReadoutText (MarvestaPanel::Readout::truePeak);
     const auto others = [&panel]
     {
         juce::StringArray texts;
-        for (const auto* key : { "in", "out", "gr", "integrated" })
-            texts.add (panel.getReadoutText (key));
+        using R = MarvestaPanel::Readout;
+        for (const auto readout : { R::in, R::out, R::gainReduction, R::integrated })
+            texts.add (panel.getReadoutText (readout));
         return texts;
     };
     const auto othersBefore = others();
@@ -300,7 +302,7 @@ TEST_F (RepaintFixture, AChangedReadoutRepaintsOnlyItsOwnPlace)
     testsupport::RepaintRecorder repaints (panel);   // the panel's own areas, without the corner
     panel.timerCallback();
 
-    ASSERT_NE (panel.getReadoutText ("truePeak"), truePeakBefore);
+    ASSERT_NE (panel.getReadoutText (MarvestaPanel::Readout::truePeak), truePeakBefore);
     ASSERT_EQ (others().joinIntoString (" / "), othersBefore.joinIntoString (" / "));
     const juce::Rectangle<int> truePeakPlace (484, 558, 190, 22);
     ASSERT_FALSE (repaints.areas.empty());
@@ -327,7 +329,8 @@ TEST_F (RepaintFixture, MovingMetersRedrawAFractionOfTheMeterArea)
             drawn += (juce::int64) r.getWidth() * r.getHeight();
         repaints.areas.clear();
     }
-    const auto meterArea = (juce::int64) MarvestaPanel::meterAreaW * MarvestaPanel::meterAreaH;
+    const auto& box = marvesta::ui::panelLayout::meterArea;
+    const auto meterArea = (juce::int64) box.width * box.height;
     EXPECT_LT (drawn / frames, meterArea / 10) << "pixels drawn per refresh";
 }
 }

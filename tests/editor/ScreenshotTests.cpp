@@ -1,12 +1,12 @@
 // The whole window drawn by the software renderer with signal in the meters
 // and LEARN in several states. The pictures land in the build folder for
 // people to look at; marvesta-window.png is the one the README points to.
-#include "ChildFinder.h"
-#include "EditorTestSupport.h"
+#include "tests/support/ChildFinder.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "HoverHelp.h"
-#include "MarvestaEditor.h"
-#include "ProcessorTestAccess.h"
+#include "editor/HoverHelp.h"
+#include "editor/MarvestaEditor.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 namespace
 {

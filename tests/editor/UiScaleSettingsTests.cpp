@@ -1,8 +1,8 @@
 // The window-size preference: nearest scale, the settings file and the
 // screen fit.
-#include "EditorTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "UiScaleSettings.h"
+#include "editor/UiScaleSettings.h"
 
 namespace
 {

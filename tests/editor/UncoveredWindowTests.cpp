@@ -6,10 +6,10 @@
 // own, as a DAW does (JUCE's VST3 hosting, in this process). The machine has
 // no external file dialog, so the chooser is JUCE's, a window of the
 // plug-in's process; the window manager (openbox) does no compositing.
-#include "DisplayTestSupport.h"
-#include "EditorTestSupport.h"
+#include "tests/support/x11/DisplayTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "PluginHost.h"
+#include "host/PluginHost.h"
 
 #include <X11/keysym.h>
 

@@ -1,8 +1,8 @@
 // The window's number texts and the panel's readouts.
-#include "EditorTestSupport.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "ProcessorTestAccess.h"
-#include "ValueText.h"
+#include "tests/support/ProcessorTestAccess.h"
+#include "editor/ValueText.h"
 
 #include <cmath>
 #include <limits>
@@ -85,7 +85,7 @@ struct Readouts : public ::testing::Test
 // A steady 997 Hz tone at -20 dBFS on the left channel reads -23 LUFS in;
 // GAIN +6 dB makes it -17 LUFS out, peaking at -14 dBTP. The panel shows each
 // of the processor's readouts under its key.
-TEST_F (Readouts, TextsPerKey)
+TEST_F (Readouts, TextsPerReadout)
 {
     setParameter (processor, "weight", 0.0f);
     setParameter (processor, "gain", 6.0f);
@@ -100,21 +100,19 @@ TEST_F (Readouts, TextsPerKey)
     processInBlocks (processor, tone, 480);
     panel.refreshFromProcessor();
 
-    EXPECT_EQ (panel.getReadoutText ("in"), "-23.0");
-    EXPECT_EQ (panel.getReadoutText ("out"), "-17.0");
-    EXPECT_EQ (panel.getReadoutText ("gr"), "0.0");
-    EXPECT_EQ (panel.getReadoutText ("integrated"), "INTEGRATED -17.0 LUFS");
-    EXPECT_EQ (panel.getReadoutText ("truePeak"), "TRUE PEAK -14.0 dBTP");
-    EXPECT_EQ (panel.getReadoutText ("In"), "");
-    EXPECT_EQ (panel.getReadoutText (""), "");
+    EXPECT_EQ (panel.getReadoutText (MarvestaPanel::Readout::in), "-23.0");
+    EXPECT_EQ (panel.getReadoutText (MarvestaPanel::Readout::out), "-17.0");
+    EXPECT_EQ (panel.getReadoutText (MarvestaPanel::Readout::gainReduction), "0.0");
+    EXPECT_EQ (panel.getReadoutText (MarvestaPanel::Readout::integrated), "INTEGRATED -17.0 LUFS");
+    EXPECT_EQ (panel.getReadoutText (MarvestaPanel::Readout::truePeak), "TRUE PEAK -14.0 dBTP");
 }
 
 TEST_F (Readouts, FooterBeforeTheOutputHasValuesAndGrNeverDashes)
 {
     // Fresh meters report minus infinity; the first refresh copies that.
-    EXPECT_EQ (panel.getReadoutText ("integrated"), "INTEGRATED -- LUFS");
-    EXPECT_EQ (panel.getReadoutText ("truePeak"), "TRUE PEAK -- dBTP");
-    EXPECT_EQ (panel.getReadoutText ("in"), "--");
-    EXPECT_EQ (panel.getReadoutText ("gr"), "0.0");
+    EXPECT_EQ (panel.getReadoutText (MarvestaPanel::Readout::integrated), "INTEGRATED -- LUFS");
+    EXPECT_EQ (panel.getReadoutText (MarvestaPanel::Readout::truePeak), "TRUE PEAK -- dBTP");
+    EXPECT_EQ (panel.getReadoutText (MarvestaPanel::Readout::in), "--");
+    EXPECT_EQ (panel.getReadoutText (MarvestaPanel::Readout::gainReduction), "0.0");
 }
 }

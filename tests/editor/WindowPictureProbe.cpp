@@ -9,12 +9,12 @@
 // preset whose name mixes scripts, while naming one and while asking to
 // delete it; and the preset menu's items. Run it with a fresh HOME: it saves
 // a user preset there.
-#include "ChildFinder.h"
-#include "EditorTestSupport.h"
+#include "tests/support/ChildFinder.h"
+#include "tests/editor/EditorTestSupport.h"
 
-#include "HoverHelp.h"
-#include "MarvestaEditor.h"
-#include "ProcessorTestAccess.h"
+#include "editor/HoverHelp.h"
+#include "editor/MarvestaEditor.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 #include <iostream>
 

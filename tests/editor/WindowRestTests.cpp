@@ -2,8 +2,8 @@
 // and holds a text editor without the keyboard focus leaves the message
 // thread asleep nearly all the time, and a repaint asked for then is still
 // painted at once.
-#include "DisplayTestSupport.h"
-#include "RequireDisplay.h"
+#include "tests/support/x11/DisplayTestSupport.h"
+#include "tests/support/RequireDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
-#include "MarvestaProcessor.h"
-#include "ProcessorTestAccess.h"
+#include "tests/support/audiothread/AllocationCounter.h"
+#include "engine/MarvestaProcessor.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 #include <chrono>
 #include <thread>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "GainReductionReadout.h"
-#include "MarvestaProcessor.h"
-#include "MatchLevel.h"
-#include "ProcessorTestAccess.h"
+#include "engine/GainReductionReadout.h"
+#include "engine/MarvestaProcessor.h"
+#include "engine/MatchLevel.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 namespace
 {

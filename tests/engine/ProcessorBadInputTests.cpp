@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "BadSamples.h"
-#include "MarvestaProcessor.h"
-#include "ProcessorTestAccess.h"
-#include "TestSignal.h"
-#include "TruePeakDetector.h"
+#include "tests/support/BadSamples.h"
+#include "engine/MarvestaProcessor.h"
+#include "tests/support/ProcessorTestAccess.h"
+#include "host/TestSignal.h"
+#include "dsp/TruePeakDetector.h"
 
 #include <functional>
 

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "GestureLog.h"
-#include "MarvestaProcessor.h"
-#include "ProcessorTestAccess.h"
+#include "tests/support/GestureLog.h"
+#include "engine/MarvestaProcessor.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "MarvestaParameters.h"
-#include "MarvestaProcessor.h"
-#include "ProcessorTestAccess.h"
+#include "engine/MarvestaParameters.h"
+#include "engine/MarvestaProcessor.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 namespace
 {

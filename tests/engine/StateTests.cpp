@@ -3,10 +3,10 @@
 #include <optional>
 #include <random>
 
-#include "MarvestaProcessor.h"
-#include "NumberText.h"
-#include "presets/PresetFile.h"
-#include "ProcessorTestAccess.h"
+#include "engine/MarvestaProcessor.h"
+#include "engine/NumberText.h"
+#include "engine/presets/PresetFile.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 namespace
 {

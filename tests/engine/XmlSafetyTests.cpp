@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "XmlSafety.h"
+#include "engine/XmlSafety.h"
 
 namespace
 {

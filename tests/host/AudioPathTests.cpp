@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "BadSamples.h"
-#include "LoudnessReport.h"
-#include "BundleUnderTest.h"
-#include "PluginHost.h"
-#include "LearnSearch.h"
-#include "TestSignal.h"
+#include "tests/support/BadSamples.h"
+#include "host/LoudnessReport.h"
+#include "tests/host/BundleUnderTest.h"
+#include "host/PluginHost.h"
+#include "learn/LearnSearch.h"
+#include "host/TestSignal.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 // output (interleaved 32-bit floats) to OUTPUT and the state to OUTPUT.state.
 // Given REFERENCE (the OUTPUT of another run), the output must match it.
 // Prints "bare-host: ok" when everything held.
-#include "Vst3ModuleEntryPoints.h"
+#include "tests/host/Vst3ModuleEntryPoints.h"
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>

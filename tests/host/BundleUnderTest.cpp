@@ -1,4 +1,4 @@
-#include "BundleUnderTest.h"
+#include "tests/host/BundleUnderTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginHost.h"
+#include "host/PluginHost.h"
 
 #include <memory>
 

@@ -4,8 +4,8 @@
 // thread still running in it) stays mapped after dlclose, and every rescan
 // then leaves one more copy behind. No JUCE in this process: nothing of the
 // module may lean on the host for its own code.
-#include "Vst3ModuleEntryPoints.h"
-#include "Vst3StereoProcessing.h"
+#include "tests/host/Vst3ModuleEntryPoints.h"
+#include "tests/host/Vst3StereoProcessing.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "LoudnessReport.h"
-#include "PluginHost.h"
-#include "TestSignal.h"
-#include "WavFile.h"
+#include "host/LoudnessReport.h"
+#include "host/PluginHost.h"
+#include "host/TestSignal.h"
+#include "host/WavFile.h"
 
 #if defined(__linux__)
- #include "DisplayTestSupport.h"
+ #include "tests/support/x11/DisplayTestSupport.h"
 
  #include <cstdlib>
  #include <optional>

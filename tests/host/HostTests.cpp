@@ -5,9 +5,9 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
-#include "BundleUnderTest.h"
-#include "PluginHost.h"
-#include "TestSignal.h"
+#include "tests/host/BundleUnderTest.h"
+#include "host/PluginHost.h"
+#include "host/TestSignal.h"
 
 #if JUCE_WINDOWS
  #include <windows.h>

@@ -1,6 +1,6 @@
-#include "Vst3Instance.h"
+#include "tests/host/Vst3Instance.h"
 
-#include "unload/ConnectionProxy.h"
+#include "tests/host/unload/ConnectionProxy.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <public.sdk/source/common/memorystream.h>

@@ -1,4 +1,4 @@
-#include "Vst3ModuleEntryPoints.h"
+#include "tests/host/Vst3ModuleEntryPoints.h"
 
 #include <dlfcn.h>
 

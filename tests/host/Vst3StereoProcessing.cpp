@@ -1,4 +1,4 @@
-#include "Vst3StereoProcessing.h"
+#include "tests/host/Vst3StereoProcessing.h"
 
 using namespace Steinberg;
 

@@ -3,7 +3,7 @@
 // once nothing moves), costs a few wake-ups for each of its ticks and none
 // between them. Wake-ups are the thread's voluntary context switches, counted
 // by the kernel, so a loaded machine does not change them much.
-#include "ThreadCost.h"
+#include "tests/support/ThreadCost.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // through a window's peer, keyboard focus and the desktop's global mouse
 // listeners. They skip when DISPLAY is not set; CTest runs them one at a
 // time, since windows on one display take the focus from each other.
-#include "KitTestSupport.h"
+#include "tests/support/kit/KitTestSupport.h"
 
-#include "theme/QuillsongLookAndFeel.h"
-#include "widgets/HeaderLink.h"
-#include "widgets/QuillsongKnob.h"
+#include "kit/theme/QuillsongLookAndFeel.h"
+#include "kit/widgets/HeaderLink.h"
+#include "kit/widgets/QuillsongKnob.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
-#include "KitTestSupport.h"
+#include "tests/support/kit/KitTestSupport.h"
 
-#include "widgets/QuillsongHardwareKnob.h"
+#include "kit/widgets/QuillsongHardwareKnob.h"
 
 #include <cmath>
 

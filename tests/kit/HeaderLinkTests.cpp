@@ -1,11 +1,11 @@
-#include "KitTestSupport.h"
+#include "tests/support/kit/KitTestSupport.h"
 
-#include "theme/InterfaceLanguage.h"
-#include "theme/QuillsongTheme.h"
-#include "theme/TextWidth.h"
-#include "widgets/HeaderBrand.h"
-#include "widgets/HeaderLink.h"
-#include "widgets/WebAddresses.h"
+#include "kit/theme/InterfaceLanguage.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/theme/TextWidth.h"
+#include "kit/widgets/HeaderBrand.h"
+#include "kit/widgets/HeaderLink.h"
+#include "kit/widgets/WebAddresses.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

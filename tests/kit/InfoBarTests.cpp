@@ -1,6 +1,6 @@
-#include "KitTestSupport.h"
+#include "tests/support/kit/KitTestSupport.h"
 
-#include "widgets/InfoBar.h"
+#include "kit/widgets/InfoBar.h"
 
 #include <set>
 

@@ -1,7 +1,7 @@
-#include "KitTestSupport.h"
+#include "tests/support/kit/KitTestSupport.h"
 
-#include "theme/QuillsongTheme.h"
-#include "widgets/QuillsongKnob.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/widgets/QuillsongKnob.h"
 
 #include <cmath>
 

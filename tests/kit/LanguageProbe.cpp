@@ -1,6 +1,6 @@
 // Prints the interface language that this process chose: "english" or
 // "japanese". The language tests start it with different locales.
-#include "theme/InterfaceLanguage.h"
+#include "kit/theme/InterfaceLanguage.h"
 
 #include <cstdio>
 

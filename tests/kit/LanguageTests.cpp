@@ -1,4 +1,4 @@
-#include "theme/InterfaceLanguage.h"
+#include "kit/theme/InterfaceLanguage.h"
 
 #include <gtest/gtest.h>
 

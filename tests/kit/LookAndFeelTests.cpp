@@ -1,8 +1,8 @@
-#include "KitTestSupport.h"
+#include "tests/support/kit/KitTestSupport.h"
 
-#include "theme/QuillsongLookAndFeel.h"
-#include "theme/QuillsongTheme.h"
-#include "theme/TextWidth.h"
+#include "kit/theme/QuillsongLookAndFeel.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/theme/TextWidth.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "KitTestSupport.h"
+#include "tests/support/kit/KitTestSupport.h"
 
-#include "theme/QuillsongTheme.h"
+#include "kit/theme/QuillsongTheme.h"
 
 #include <gmock/gmock.h>
 

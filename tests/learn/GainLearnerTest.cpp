@@ -1,8 +1,8 @@
-#include "BadSamples.h"
-#include "LearnTestSupport.h"
+#include "tests/support/BadSamples.h"
+#include "tests/learn/LearnTestSupport.h"
 
-#include "GainLearner.h"
-#include "LearnSearch.h"
+#include "learn/GainLearner.h"
+#include "learn/LearnSearch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "LearnTestSupport.h"
+#include "tests/learn/LearnTestSupport.h"
 
-#include "LearnSearch.h"
-#include "LearnSimulation.h"
+#include "learn/LearnSearch.h"
+#include "learn/LearnSimulation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

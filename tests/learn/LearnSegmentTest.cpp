@@ -1,8 +1,8 @@
-#include "LearnTestSupport.h"
+#include "tests/learn/LearnTestSupport.h"
 
-#include "GainReductionBins.h"
-#include "LearnSearch.h"
-#include "LearnSimulation.h"
+#include "learn/GainReductionBins.h"
+#include "learn/LearnSearch.h"
+#include "learn/LearnSimulation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "LearnTestSupport.h"
+#include "tests/learn/LearnTestSupport.h"
 
-#include "LimiterChain.h"
-#include "LoudnessMeter.h"
-#include "LearnSearch.h"
-#include "LearnSimulation.h"
+#include "dsp/LimiterChain.h"
+#include "dsp/LoudnessMeter.h"
+#include "learn/LearnSearch.h"
+#include "learn/LearnSimulation.h"
 
 #include <gtest/gtest.h>
 

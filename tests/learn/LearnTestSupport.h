@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TestSignal.h"
-#include "LearnEnvironment.h"
-#include "LearnTypes.h"
+#include "host/TestSignal.h"
+#include "learn/LearnEnvironment.h"
+#include "learn/LearnTypes.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "Platform.h"
-#include "WakeSemaphore.h"
+#include "platform/Platform.h"
+#include "platform/WakeSemaphore.h"
 
 #include <juce_core/juce_core.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PresetSource.h"
+#include "ports/PresetSource.h"
 
 // A GoogleMock preset source whose defaults answer from the plain fields
 // below, and which logs the name of every question and action it receives,

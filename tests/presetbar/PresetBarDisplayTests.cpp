@@ -1,11 +1,11 @@
 // The preset bar on an X display with a window manager: the real popup menu
 // and the keyboard focus. They skip when DISPLAY is not set.
-#include "MockPresetSource.h"
-#include "PresetBarTestSupport.h"
+#include "tests/presetbar/MockPresetSource.h"
+#include "tests/presetbar/PresetBarTestSupport.h"
 
-#include "KitTestSupport.h"
+#include "tests/support/kit/KitTestSupport.h"
 
-#include "presets/PresetBar.h"
+#include "kit/presets/PresetBar.h"
 
 #include <dlfcn.h>
 

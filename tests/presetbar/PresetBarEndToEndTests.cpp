@@ -3,18 +3,18 @@
 // user preset folder of a throw-away home folder. Tests named
 // PresetBarEndToEndOnDisplay* show the bar and JUCE's own file browser on
 // the X display and drive them with clicks and keys through the server.
-#include "DisplayTestSupport.h"
-#include "PresetBarTestSupport.h"
-#include "RepaintRecorder.h"
-#include "RequireDisplay.h"
-#include "TemporaryHome.h"
+#include "tests/support/x11/DisplayTestSupport.h"
+#include "tests/presetbar/PresetBarTestSupport.h"
+#include "tests/support/RepaintRecorder.h"
+#include "tests/support/RequireDisplay.h"
+#include "tests/support/TemporaryHome.h"
 
-#include "KitTestSupport.h"
+#include "tests/support/kit/KitTestSupport.h"
 
-#include "MarvestaProcessor.h"
-#include "presets/FactoryPresets.h"
-#include "presets/MvPresetManager.h"
-#include "presets/PresetBar.h"
+#include "engine/MarvestaProcessor.h"
+#include "engine/presets/FactoryPresets.h"
+#include "engine/presets/MvPresetManager.h"
+#include "kit/presets/PresetBar.h"
 
 #include <X11/keysym.h>
 

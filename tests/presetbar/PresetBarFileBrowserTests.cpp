@@ -1,15 +1,15 @@
 // JUCE's own file browser, which the bar's export and import show where the
 // system has no file dialog (no zenity or kdialog), on an X display with a
 // window manager. It skips when DISPLAY is not set.
-#include "MockPresetSource.h"
+#include "tests/presetbar/MockPresetSource.h"
 
-#include "ChildFinder.h"
-#include "KitTestSupport.h"
-#include "MissingGlyphs.h"
-#include "TemporaryHome.h"
+#include "tests/support/ChildFinder.h"
+#include "tests/support/kit/KitTestSupport.h"
+#include "tests/support/MissingGlyphs.h"
+#include "tests/support/TemporaryHome.h"
 
-#include "presets/PresetBar.h"
-#include "theme/QuillsongTheme.h"
+#include "kit/presets/PresetBar.h"
+#include "kit/theme/QuillsongTheme.h"
 
 #include <algorithm>
 #include <utility>

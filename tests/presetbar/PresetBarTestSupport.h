@@ -6,8 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "ChildFinder.h"
-#include "presets/PresetBar.h"
+#include "tests/support/ChildFinder.h"
+#include "kit/presets/PresetBar.h"
 
 namespace presetbartest
 {

@@ -1,16 +1,16 @@
 // The preset bar against a GoogleMock preset source: what it asks and draws,
 // its layout, its menu, its row modes and its asynchronous results. Nothing
 // here needs a display (see PresetBarDisplayTests.cpp for what does).
-#include "MockPresetSource.h"
-#include "PresetBarTestSupport.h"
+#include "tests/presetbar/MockPresetSource.h"
+#include "tests/presetbar/PresetBarTestSupport.h"
 
-#include "KitTestSupport.h"
-#include "RepaintRecorder.h"
-#include "TemporaryHome.h"
+#include "tests/support/kit/KitTestSupport.h"
+#include "tests/support/RepaintRecorder.h"
+#include "tests/support/TemporaryHome.h"
 
-#include "presets/PresetBar.h"
-#include "theme/QuillsongTheme.h"
-#include "theme/TextWidth.h"
+#include "kit/presets/PresetBar.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/theme/TextWidth.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "presets/FactoryPresets.h"
+#include "engine/presets/FactoryPresets.h"
 
 using marvesta::PresetValues;
 

@@ -4,12 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "presets/FactoryPresets.h"
-#include "GestureLog.h"
-#include "MarvestaProcessor.h"
-#include "presets/MvPresetManager.h"
-#include "PresetTestSupport.h"
-#include "ProcessorTestAccess.h"
+#include "engine/presets/FactoryPresets.h"
+#include "tests/support/GestureLog.h"
+#include "engine/MarvestaProcessor.h"
+#include "engine/presets/MvPresetManager.h"
+#include "tests/presets/PresetTestSupport.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 using namespace marvesta;
 using ::testing::ElementsAre;

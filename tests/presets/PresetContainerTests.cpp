@@ -4,8 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "presets/PresetContainer.h"
-#include "PresetTestSupport.h"
+#include "engine/presets/PresetContainer.h"
+#include "tests/presets/PresetTestSupport.h"
 
 using namespace marvesta;
 

@@ -19,8 +19,8 @@
 #include <iterator>
 #include <iostream>
 
-#include "MarvestaProcessor.h"
-#include "ProcessorTestAccess.h"
+#include "engine/MarvestaProcessor.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 namespace
 {

@@ -10,10 +10,10 @@
 #endif
 #include <sys/stat.h>
 
-#include "presets/FactoryPresets.h"
-#include "MarvestaProcessor.h"
-#include "PresetTestSupport.h"
-#include "ProcessorTestAccess.h"
+#include "engine/presets/FactoryPresets.h"
+#include "engine/MarvestaProcessor.h"
+#include "tests/presets/PresetTestSupport.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 using namespace marvesta;
 

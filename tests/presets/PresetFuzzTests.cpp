@@ -17,10 +17,10 @@
 #include <random>
 #include <thread>
 
-#include "presets/FactoryPresets.h"
-#include "MarvestaProcessor.h"
-#include "PresetTestSupport.h"
-#include "ProcessorTestAccess.h"
+#include "engine/presets/FactoryPresets.h"
+#include "engine/MarvestaProcessor.h"
+#include "tests/presets/PresetTestSupport.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 using namespace marvesta;
 

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include "presets/PresetContainer.h"
-#include "presets/PresetFile.h"
-#include "Platform.h"
-#include "TemporaryHome.h"
+#include "engine/presets/PresetContainer.h"
+#include "engine/presets/PresetFile.h"
+#include "platform/Platform.h"
+#include "tests/support/TemporaryHome.h"
 
 // Replaces the system random generator for the life of the object.
 struct ScopedRandomSource

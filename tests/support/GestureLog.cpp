@@ -1,4 +1,4 @@
-#include "GestureLog.h"
+#include "tests/support/GestureLog.h"
 
 namespace testsupport
 {

@@ -1,4 +1,4 @@
-#include "MissingGlyphs.h"
+#include "tests/support/MissingGlyphs.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MarvestaProcessor.h"
+#include "engine/MarvestaProcessor.h"
 
 // What the processor tests drive the processor with, as a host would, and
 // the measurements they take of its audio.

@@ -1,4 +1,4 @@
-#include "RepaintRecorder.h"
+#include "tests/support/RepaintRecorder.h"
 
 namespace testsupport
 {

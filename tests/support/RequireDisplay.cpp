@@ -1,4 +1,4 @@
-#include "RequireDisplay.h"
+#include "tests/support/RequireDisplay.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "TemporaryHome.h"
+#include "tests/support/TemporaryHome.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "ThreadCost.h"
+#include "tests/support/ThreadCost.h"
 
 #include <dirent.h>
 #include <time.h>

@@ -8,14 +8,14 @@
 // meters of playing music, an LED lit by a click, a menu's highlight and the
 // whole panel after a size picked from its menu; that Escape closes an open
 // menu; and that a preset name of several scripts draws as on Linux.
-#include "DisplayTestSupport.h"
-#include "MarvestaProcessor.h"
-#include "PluginHost.h"
-#include "presets/CurrentPresetStore.h"
-#include "RequireDisplay.h"
-#include "SpawnArray.h"
-#include "TemporaryHome.h"
-#include "theme/QuillsongTheme.h"
+#include "tests/support/x11/DisplayTestSupport.h"
+#include "engine/MarvestaProcessor.h"
+#include "host/PluginHost.h"
+#include "engine/presets/CurrentPresetStore.h"
+#include "tests/support/RequireDisplay.h"
+#include "tests/support/SpawnArray.h"
+#include "tests/support/TemporaryHome.h"
+#include "kit/theme/QuillsongTheme.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 // and at scale 2 side by side, with Debian's fonts in the theme's slots, and
 // writes the picture as a PNG: marvesta-kit-gallery OUTPUT.png
 
-#include "MarvestaVersion.h"
-#include "presets/PresetBar.h"
-#include "theme/QuillsongLookAndFeel.h"
-#include "theme/QuillsongTheme.h"
-#include "widgets/HeaderBrand.h"
-#include "widgets/HeaderLink.h"
-#include "widgets/InfoBar.h"
-#include "widgets/QuillsongHardwareKnob.h"
-#include "widgets/QuillsongKnob.h"
-#include "widgets/QuillsongLedButton.h"
+#include "resources/MarvestaVersion.h"
+#include "kit/presets/PresetBar.h"
+#include "kit/theme/QuillsongLookAndFeel.h"
+#include "kit/theme/QuillsongTheme.h"
+#include "kit/widgets/HeaderBrand.h"
+#include "kit/widgets/HeaderLink.h"
+#include "kit/widgets/InfoBar.h"
+#include "kit/widgets/QuillsongHardwareKnob.h"
+#include "kit/widgets/QuillsongKnob.h"
+#include "kit/widgets/QuillsongLedButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
-#include "LoudnessReport.h"
+#include "host/LoudnessReport.h"
 
-#include "LoudnessTally.h"
+#include "host/LoudnessTally.h"
 
 LoudnessReport LoudnessReport::measure (const juce::AudioBuffer<float>& audio, double sampleRate)
 {

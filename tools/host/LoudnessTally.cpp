@@ -1,6 +1,6 @@
-#include "LoudnessTally.h"
+#include "host/LoudnessTally.h"
 
-#include "LoudnessMeter.h"
+#include "dsp/LoudnessMeter.h"
 
 LoudnessTally::LoudnessTally (double sampleRate, int channels)
     : meter (std::make_unique<LoudnessMeter>()), pending (juce::jlimit (1, 2, channels), span)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoudnessReport.h"
+#include "host/LoudnessReport.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
-#include "ParameterWatch.h"
+#include "host/ParameterWatch.h"
 
-#include "PluginHost.h"
+#include "host/PluginHost.h"
 
 ParameterWatch::ParameterWatch (juce::AudioPluginInstance& i, std::function<void (const juce::String&)> callback)
     : instance (i), onEvent (std::move (callback))

@@ -1,6 +1,6 @@
-#include "PluginHost.h"
+#include "host/PluginHost.h"
 
-#include "ParameterTable.h"
+#include "parameters/ParameterTable.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "TestSignal.h"
+#include "host/TestSignal.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "WavFile.h"
+#include "host/WavFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

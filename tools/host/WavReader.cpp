@@ -1,4 +1,4 @@
-#include "WavReader.h"
+#include "host/WavReader.h"
 
 std::unique_ptr<WavReader> WavReader::open (const juce::File& file, juce::String& error)
 {

@@ -1,4 +1,4 @@
-#include "WavWriter.h"
+#include "host/WavWriter.h"
 
 WavWriter::WavWriter (const juce::File& file, int channels)
     : temporary (file, juce::TemporaryFile::useHiddenFile), numChannels (channels)

@@ -1,16 +1,16 @@
 // marvesta-host: a command-line VST3 host for trying and testing the plug-in.
 #include <iostream>
 
-#include "LoudnessTally.h"
-#include "ParameterWatch.h"
-#include "LearnSearch.h"
-#include "ParameterTable.h"
-#include "Platform.h"
-#include "PluginHost.h"
-#include "TestSignal.h"
-#include "WavFile.h"
-#include "WavReader.h"
-#include "WavWriter.h"
+#include "host/LoudnessTally.h"
+#include "host/ParameterWatch.h"
+#include "learn/LearnSearch.h"
+#include "parameters/ParameterTable.h"
+#include "platform/Platform.h"
+#include "host/PluginHost.h"
+#include "host/TestSignal.h"
+#include "host/WavFile.h"
+#include "host/WavReader.h"
+#include "host/WavWriter.h"
 
 namespace
 {

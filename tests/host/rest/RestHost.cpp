@@ -36,12 +36,12 @@
 // "plugin-message-thread" for the module's thread that delivered the last
 // restart. Exit status 0, or 2 when the
 // instance could not be made. No JUCE in this process.
-#include "ThreadCost.h"
-#include "unload/RunLoopFrame.h"
-#include "unload/SilentComponentHandler.h"
-#include "Vst3Instance.h"
-#include "Vst3ModuleEntryPoints.h"
-#include "Vst3StereoProcessing.h"
+#include "tests/support/ThreadCost.h"
+#include "tests/host/unload/RunLoopFrame.h"
+#include "tests/host/unload/SilentComponentHandler.h"
+#include "tests/host/Vst3Instance.h"
+#include "tests/host/Vst3ModuleEntryPoints.h"
+#include "tests/host/Vst3StereoProcessing.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>

@@ -1,4 +1,4 @@
-#include "ConnectionProxy.h"
+#include "tests/host/unload/ConnectionProxy.h"
 
 using namespace Steinberg;
 

@@ -8,7 +8,7 @@
 // little, as a busy machine does), many times over, in a home folder of its
 // own. And a host that rescans its plug-ins lives through many such cycles in
 // one process: the module must give back what each load took.
-#include "SpawnArray.h"
+#include "tests/support/SpawnArray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "RunLoopFrame.h"
+#include "tests/host/unload/RunLoopFrame.h"
 
 #include <poll.h>
 

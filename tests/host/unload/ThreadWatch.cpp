@@ -1,4 +1,4 @@
-#include "ThreadWatch.h"
+#include "tests/host/unload/ThreadWatch.h"
 
 #include <dirent.h>
 #include <dlfcn.h>

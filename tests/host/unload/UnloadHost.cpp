@@ -30,12 +30,12 @@
 // 3 when no LEARN search was running at the end of a --learn cycle.
 // ModuleUnloadTests runs it in a fresh process each time. No JUCE in this
 // process.
-#include "RunLoopFrame.h"
-#include "SilentComponentHandler.h"
-#include "ThreadWatch.h"
-#include "Vst3Instance.h"
-#include "Vst3ModuleEntryPoints.h"
-#include "Vst3StereoProcessing.h"
+#include "tests/host/unload/RunLoopFrame.h"
+#include "tests/host/unload/SilentComponentHandler.h"
+#include "tests/host/unload/ThreadWatch.h"
+#include "tests/host/Vst3Instance.h"
+#include "tests/host/Vst3ModuleEntryPoints.h"
+#include "tests/host/Vst3StereoProcessing.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstcomponent.h>

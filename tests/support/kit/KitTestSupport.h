@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RecordingContext.h"
-#include "RequireDisplay.h"
+#include "tests/support/kit/RecordingContext.h"
+#include "tests/support/RequireDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,4 +1,4 @@
-#include "RecordingContext.h"
+#include "tests/support/kit/RecordingContext.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "DisplayTestSupport.h"
+#include "tests/support/x11/DisplayTestSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
