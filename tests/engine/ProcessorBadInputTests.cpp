@@ -198,7 +198,9 @@ TEST_P (ProcessorBadInput, EveryModeTreatsThemAsSilence)
         EXPECT_EQ (bad.out, clean.out) << "output meter";
         EXPECT_EQ (bad.gainReduction, clean.gainReduction);
         if (mode.limited)
+        {
             EXPECT_LE (truePeakDbtp (bad.audio), ceilingDbtp);
+        }
     }
 }
 
@@ -218,7 +220,9 @@ TEST_P (ProcessorLoudestPlayableInput, EveryModeKeepsTheOutputFiniteAndTheLimite
         const auto loud = render (mode, GetParam(), true);
         ASSERT_EQ (firstNonFinite (loud.audio), -1);
         if (mode.limited)
+        {
             EXPECT_LE (truePeakDbtp (loud.audio), ceilingDbtp);
+        }
         for (const auto* readouts : { &loud.in, &loud.out })
             for (const float v : *readouts)
                 EXPECT_FALSE (std::isnan (v));
