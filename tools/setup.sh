@@ -22,7 +22,7 @@ case "${1:-}" in
 esac
 
 packages=(
-    build-essential cmake ninja-build pkg-config git
+    build-essential cmake ninja-build pkg-config git procps
     juce-modules-source
     libsodium-dev
     # the bundles' own libraries, from Debian's sources (tools/static-deps.sh)
