@@ -43,9 +43,11 @@ add_library(marvesta_juce STATIC)
 foreach(_module IN LISTS MARVESTA_JUCE_MODULES)
     target_link_libraries(marvesta_juce PRIVATE juce::${_module})
 endforeach()
+# JUCE's recommended flags (-O3 in Release) stay with this copy: passed on,
+# they would come after, and so undo, the tests' own -O1.
 target_link_libraries(marvesta_juce
-    PRIVATE juce::juce_audio_formats
-    PUBLIC marvesta_juce_headers juce::juce_recommended_config_flags)
+    PRIVATE juce::juce_audio_formats juce::juce_recommended_config_flags
+    PUBLIC marvesta_juce_headers)
 target_compile_definitions(marvesta_juce PUBLIC
     JUCE_MODULE_AVAILABLE_juce_audio_formats=1
     JUCE_MODAL_LOOPS_PERMITTED=1)
@@ -72,11 +74,13 @@ if(WIN32)
 endif()
 target_link_libraries(marvesta_juce PUBLIC marvesta_juce_image_libs)
 
-# A cross build runs this copy only in the tests and the host tool under
-# Wine, where its speed does not matter: light optimisation keeps the
-# Windows stage of CI short. (Source properties set here reach only the
-# targets of this folder: the plug-in's own copy keeps its optimisation.)
-if(CMAKE_CROSSCOMPILING)
+# This copy's speed matters only to the benchmarks, which measure the
+# processor and the window through it. A build without them (a cross build,
+# whose copy runs only in the tests and the host tool under Wine, or the test
+# command's build) compiles it with light optimisation, in half the time.
+# (Source properties set here reach only the targets of this folder: the
+# plug-in's own copy keeps its optimisation.)
+if(CMAKE_CROSSCOMPILING OR NOT MARVESTA_BUILD_BENCHMARKS)
     file(GLOB _juce_module_sources "${JUCE_MODULES_DIR}/*/*.cpp")
     set_source_files_properties(${_juce_module_sources} PROPERTIES COMPILE_OPTIONS "-O1")
 endif()

@@ -22,7 +22,7 @@ case "${1:-}" in
 esac
 
 packages=(
-    build-essential cmake ninja-build pkg-config git
+    build-essential cmake ninja-build pkg-config git procps
     juce-modules-source
     libsodium-dev
     # the bundles' own libraries, from Debian's sources (tools/static-deps.sh)
@@ -58,7 +58,15 @@ if [ ${#missing[@]} -gt 0 ]; then
         -o DPkg::Lock::Timeout=600 "${missing[@]}" </dev/null
 fi
 
-bash "$root/tools/static-deps.sh" linux
+# The two targets' libraries build side by side: much of each build is a
+# configure script that keeps only one core busy.
 if [ $windows -eq 1 ]; then
-    bash "$root/tools/static-deps.sh" windows
+    bash "$root/tools/static-deps.sh" windows &
+    windows_deps=$!
 fi
+linux_status=0
+bash "$root/tools/static-deps.sh" linux || linux_status=$?
+if [ $windows -eq 1 ]; then
+    wait "$windows_deps" || exit $?
+fi
+exit $linux_status

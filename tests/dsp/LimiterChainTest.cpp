@@ -46,7 +46,7 @@ void runInChunks (LimiterChain& chain, Stereo& s, int chunk, std::vector<float>*
     }
 }
 
-double relativeError (double actual, double expected)
+double relativeGainError (double actual, double expected)
 {
     return std::fabs (actual - expected) / std::max (std::fabs (expected), 1e-12);
 }
@@ -332,7 +332,7 @@ TEST (LimiterChain, AverageRebuildKeepsTheGainContinuous)
 
     // Only rounding drift was removed: the gains stay those of the literal loop.
     for (int i = before - 1000; i < n; ++i)
-        ASSERT_LE (relativeError (gains[(size_t) i], slowGains[(size_t) i]), 1e-6) << i;
+        ASSERT_LE (relativeGainError (gains[(size_t) i], slowGains[(size_t) i]), 1e-6) << i;
 
     // A steady tone settles to a constant gain; the rebuild adds no step to it.
     const float settled = gains[(size_t) before - 1000];
@@ -508,7 +508,7 @@ TEST_P (LimiterChainOnEachPath, MatchesTheStraightforwardReference)
                            withDelta ? deltaA.right.data() + pos : nullptr, gainsA.data() + pos);
             slow.process (b.left.data() + pos, b.right.data() + pos, m, withDelta ? deltaB.left.data() + pos : nullptr,
                           withDelta ? deltaB.right.data() + pos : nullptr, gainsB.data() + pos);
-            ASSERT_LE (relativeError (chain.getBlockMinGain(), slow.blockMinGain), 1e-6);
+            ASSERT_LE (relativeGainError (chain.getBlockMinGain(), slow.blockMinGain), 1e-6);
             pos += (size_t) m;
         }
 
@@ -520,8 +520,8 @@ TEST_P (LimiterChainOnEachPath, MatchesTheStraightforwardReference)
             ASSERT_NEAR (a.right[i], b.right[i], scale) << i;
             ASSERT_NEAR (deltaA.left[i], deltaB.left[i], 1e-6 * std::max (std::fabs ((double) deltaB.left[i]), 1e-6)) << i;
             ASSERT_NEAR (deltaA.right[i], deltaB.right[i], 1e-6 * std::max (std::fabs ((double) deltaB.right[i]), 1e-6)) << i;
-            ASSERT_LE (relativeError (gainsA[i], gainsB[i]), 1e-6) << i;
-            worst = std::max (worst, relativeError (gainsA[i], gainsB[i]));
+            ASSERT_LE (relativeGainError (gainsA[i], gainsB[i]), 1e-6) << i;
+            worst = std::max (worst, relativeGainError (gainsA[i], gainsB[i]));
         }
         EXPECT_LT (chain.getBlockMinGain(), 1.0);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,10 @@
 
 namespace edtest
 {
+    // The values that no readout or meter may show as a number.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
     // Puts a test clock in place of the UI clock for the test's lifetime.
     struct FakeUiClock
     {

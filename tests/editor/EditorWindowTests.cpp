@@ -155,7 +155,6 @@ TEST_F (EditorWindow, DeleteClickedWhileNamingShowsOnlyTheQuestion)
     auto editor = open();
     auto& bar = presetBarOf (*editor);
     const auto centreOf = [] (juce::Component& c) { return c.getScreenBounds().getCentre(); };
-    using Bar = quillsong::PresetBar;
     auto& lcd = testsupport::findChild<quillsong::PresetDisplay> (bar);
     auto& nameEditor = testsupport::findChild<juce::TextEditor> (bar);
     auto& messageLabel = testsupport::findChild<juce::Label> (bar);

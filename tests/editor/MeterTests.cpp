@@ -13,8 +13,8 @@ using marvesta::ui::Meter;
 using marvesta::ui::MeterKind;
 using edtest::colourNear;
 using edtest::pixel;
-constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+using edtest::inf;
+using edtest::nan;
 
 const juce::Colour meterBackground { 0xff0f151c };
 const juce::Colour holdColour { 0xd9e8e8e8 };

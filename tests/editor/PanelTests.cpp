@@ -16,7 +16,6 @@
 namespace
 {
 using edtest::FakeUiClock;
-constexpr float inf = std::numeric_limits<float>::infinity();
 
 struct PanelFixture : public ::testing::Test
 {

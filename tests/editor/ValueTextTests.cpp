@@ -11,8 +11,8 @@
 namespace
 {
 using namespace marvesta::ui;
-constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+using edtest::inf;
+using edtest::nan;
 
 TEST (ValueText, FormatOneDecimalRoundsHalvesAwayAndNeverSignsZero)
 {

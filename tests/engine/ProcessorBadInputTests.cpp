@@ -18,8 +18,6 @@ constexpr double rate = 48000.0;
 constexpr int block = 512;
 constexpr float ceilingDbtp = -1.0f; // CEILING's default
 
-using badsamples::Case;
-
 // How the processor runs: parameters set before the prepare, whether the
 // output is the limited signal (so under CEILING), the channel count, which
 // processing entry, and a change made before a given block.
@@ -30,7 +28,7 @@ struct Mode
     bool limited = false;
     int channels = 2;
     bool bypassedPath = false;
-    std::function<void (MarvestaProcessor&, int blockIndex, const Case&)> beforeBlock = {};
+    std::function<void (MarvestaProcessor&, int blockIndex, const badsamples::Case&)> beforeBlock = {};
 };
 
 const std::vector<Mode>& modes()
@@ -50,7 +48,7 @@ const std::vector<Mode>& modes()
           false,
           2,
           false,
-          [] (MarvestaProcessor& p, int b, const Case& c) {
+          [] (MarvestaProcessor& p, int b, const badsamples::Case& c) {
               if (b == c.block)
                   setParameter (p, "bypass", 1.0f);
           } },
@@ -61,7 +59,7 @@ const std::vector<Mode>& modes()
           true,
           2,
           false,
-          [] (MarvestaProcessor& p, int b, const Case& c) {
+          [] (MarvestaProcessor& p, int b, const badsamples::Case& c) {
               if (b == c.end (block) / block + 2)
                   setParameter (p, "weight", 100.0f);
           } },
@@ -83,7 +81,7 @@ juce::AudioBuffer<float> song (int channels, double seconds)
 }
 
 // The song with the case's samples, or with 0 in their place.
-juce::AudioBuffer<float> withCase (const Case& c, bool bad, int channels, double seconds)
+juce::AudioBuffer<float> withCase (const badsamples::Case& c, bool bad, int channels, double seconds)
 {
     auto audio = song (channels, seconds);
     const int n = audio.getNumSamples();
@@ -111,7 +109,7 @@ struct Render
     float gainReduction = 0.0f;
 };
 
-Render render (const Mode& mode, const Case& c, bool bad)
+Render render (const Mode& mode, const badsamples::Case& c, bool bad)
 {
     MarvestaProcessor p;
     for (const auto& [id, value] : mode.settings)
@@ -180,7 +178,7 @@ LearnResult learnFrom (juce::AudioBuffer<float> audio)
     return p.getLearner().readLearnResult();
 }
 
-class ProcessorBadInput : public ::testing::TestWithParam<Case>
+class ProcessorBadInput : public ::testing::TestWithParam<badsamples::Case>
 {
 };
 INSTANTIATE_TEST_SUITE_P (EveryCase, ProcessorBadInput, ::testing::ValuesIn (badsamples::cases()),
@@ -200,11 +198,13 @@ TEST_P (ProcessorBadInput, EveryModeTreatsThemAsSilence)
         EXPECT_EQ (bad.out, clean.out) << "output meter";
         EXPECT_EQ (bad.gainReduction, clean.gainReduction);
         if (mode.limited)
+        {
             EXPECT_LE (truePeakDbtp (bad.audio), ceilingDbtp);
+        }
     }
 }
 
-class ProcessorLoudestPlayableInput : public ::testing::TestWithParam<Case>
+class ProcessorLoudestPlayableInput : public ::testing::TestWithParam<badsamples::Case>
 {
 };
 INSTANTIATE_TEST_SUITE_P (EveryCase, ProcessorLoudestPlayableInput,
@@ -220,7 +220,9 @@ TEST_P (ProcessorLoudestPlayableInput, EveryModeKeepsTheOutputFiniteAndTheLimite
         const auto loud = render (mode, GetParam(), true);
         ASSERT_EQ (firstNonFinite (loud.audio), -1);
         if (mode.limited)
+        {
             EXPECT_LE (truePeakDbtp (loud.audio), ceilingDbtp);
+        }
         for (const auto* readouts : { &loud.in, &loud.out })
             for (const float v : *readouts)
                 EXPECT_FALSE (std::isnan (v));

@@ -10,7 +10,6 @@ using namespace kittest;
 using Kind = DrawOp::Kind;
 using Style = QuillsongHardwareKnob::HardwareKnobStyle;
 
-constexpr float A0 = juce::MathConstants<float>::pi * 1.25f;
 constexpr float span = juce::MathConstants<float>::pi * 1.5f;
 
 juce::Point<float> onArc (juce::Point<float> c, float r, float angle)
@@ -260,7 +259,7 @@ TEST_F (HardwareKnobPaint, SecondValueIsADotWithADarkHalo)
 {
     knob.secondValue = { true, 100.0, juce::Colour (0x00000000) };
     paint();
-    const auto end = onArc ({ 50, 50 }, 42, A0 + span);
+    const auto end = onArc ({ 50, 50 }, 42, knobArcStart + span);
     const auto* halo = pathWithColour (juce::Colour (0xff0d1218));
     ASSERT_NE (halo, nullptr);
     EXPECT_TRUE (boundsNear (halo->bounds, juce::Rectangle<float> (12, 12).withCentre (end), 0.05f));

@@ -10,8 +10,6 @@ namespace
 using namespace kittest;
 using Kind = DrawOp::Kind;
 
-constexpr float A0 = juce::MathConstants<float>::pi * 1.25f;
-constexpr float A1 = juce::MathConstants<float>::pi * 2.75f;
 
 juce::Point<float> onArc (float cx, float cy, float r, float angle)
 {
@@ -224,7 +222,7 @@ TEST_F (KnobPaint, ArcOriginChoosesWhereTheValueArcStarts)
         knob.arcOrigin = c.origin;
         paint (60);
 
-        const auto angle = [&] (double v) { return A0 + (A1 - A0) * (float) ((v - c.lo) / (c.hi - c.lo)); };
+        const auto angle = [&] (double v) { return knobArcStart + (knobArcEnd - knobArcStart) * (float) ((v - c.lo) / (c.hi - c.lo)); };
         const auto* arc = accentArc();
         ASSERT_NE (arc, nullptr);
         const float from = angle (c.arcFrom), to = angle (c.arcTo);
@@ -241,7 +239,7 @@ TEST_F (KnobPaint, ValueAtTheOriginDrawsOnlyTheDotThere)
     knob.setValue (0.0, juce::dontSendNotification);
     paint (60);
 
-    const auto zero = onArc (30, 30, 22.25f, A0 + (A1 - A0) / 3.0f);
+    const auto zero = onArc (30, 30, 22.25f, knobArcStart + (knobArcEnd - knobArcStart) / 3.0f);
     for (auto* op : recorder.withColour (knob.getAccentColour()))
         EXPECT_TRUE (op->bounds.expanded (0.01f).contains (zero) || op->bounds.isEmpty())
             << "accent drawn away from the position of 0: " << op->bounds.toString();
@@ -256,7 +254,7 @@ TEST_F (KnobPaint, SecondValueMarkerCrossesTheArc)
     paint (60);
     const auto* marker = onlyOpWithColour (recorder, knob.getAccentColour().withAlpha (0.55f));
     ASSERT_NE (marker, nullptr);
-    const float angle = A0 + (A1 - A0) * 0.75f;
+    const float angle = knobArcStart + (knobArcEnd - knobArcStart) * 0.75f;
     EXPECT_TRUE (marker->path.contains (onArc (30, 30, 22.25f - 2.7f, angle)));
     EXPECT_TRUE (marker->path.contains (onArc (30, 30, 22.25f + 2.7f, angle)));
     EXPECT_FALSE (marker->path.contains (onArc (30, 30, 22.25f - 3.0f, angle)));
@@ -265,7 +263,7 @@ TEST_F (KnobPaint, SecondValueMarkerCrossesTheArc)
     paint (60);
     const auto* clamped = onlyOpWithColour (recorder, juce::Colour (0xff00ff00).withAlpha (0.55f));
     ASSERT_NE (clamped, nullptr);
-    EXPECT_TRUE (clamped->path.contains (onArc (30, 30, 22.25f, A1)));
+    EXPECT_TRUE (clamped->path.contains (onArc (30, 30, 22.25f, knobArcEnd)));
 }
 
 TEST_F (KnobPaint, PixelsOfASixtyPixelKnob)

@@ -29,7 +29,6 @@ namespace presetbartest
 
     inline Parts partsOf (const quillsong::PresetBar& bar)
     {
-        using Bar = quillsong::PresetBar;
         using testsupport::findChild;
         auto chevron = [&bar] (const char* text) -> quillsong::ChevronButton&
         { return findChild<quillsong::ChevronButton> (bar, [text] (const quillsong::ChevronButton& b) { return b.text == text; }); };

@@ -8,6 +8,11 @@
 
 namespace kittest
 {
+    // The arc every knob of the kit turns through, from its lowest value to
+    // its highest, as an angle from twelve o'clock.
+    constexpr float knobArcStart = juce::MathConstants<float>::pi * 1.25f;
+    constexpr float knobArcEnd = juce::MathConstants<float>::pi * 2.75f;
+
     // Debian's faces, read once per process from their files: Noto Sans CJK
     // JP regular and bold (face 0 of the .ttc collections), JetBrains Mono
     // regular and JetBrains Mono Bold (the plug-in's LED face).
