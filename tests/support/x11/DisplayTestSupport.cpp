@@ -331,6 +331,7 @@ unsigned long windowAt (juce::Point<int> p)
     Connection x;
     if (x.display == nullptr)
         return 0;
+    const IgnoredXErrors ignored (x.display);   // a window manager's frame may go while the walk passes it
     const auto root = DefaultRootWindow (x.display);
     Window found = 0;
     for (Window w = root;;)
