@@ -18,6 +18,8 @@
 
 #include <X11/keysym.h>
 
+#include <optional>
+
 namespace
 {
 using namespace presetbartest;
@@ -287,35 +289,39 @@ struct PresetBarEndToEndOnDisplay : PresetBarEndToEnd
             processor->parameters.getParameter (id)->setValueNotifyingHost (normalised);
     }
 
-    // The file dialog of that title, once it shows; null when none does.
-    static juce::FileChooserDialogBox* dialogNamed (const juce::String& title)
-    {
-        for (int waited = 0; waited < 5000; waited += 50)
-        {
-            auto& desktop = juce::Desktop::getInstance();
-            for (int i = 0; i < desktop.getNumComponents(); ++i)
-                if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i));
-                    box != nullptr && box->isShowing() && box->getName() == title)
-                    return box;
-            xtest::pump (50);
-        }
-        return nullptr;
-    }
-
-    static bool dialogShows (const juce::String& title)
+    // The file dialog of that title that shows now; null when none does.
+    static juce::FileChooserDialogBox* openDialog (const juce::String& title)
     {
         auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
             if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i));
                 box != nullptr && box->isShowing() && box->getName() == title)
-                return true;
-        return false;
+                return box;
+        return nullptr;
     }
 
-    static void clickOn (const juce::Component& c)
+    // The file dialog of that title, once it shows; null when none does.
+    static juce::FileChooserDialogBox* dialogNamed (const juce::String& title)
     {
-        ASSERT_TRUE (xtest::clickAt (c.getScreenBounds().getCentre()));
-        xtest::pump (100);
+        juce::FileChooserDialogBox* box = nullptr;
+        xtest::pumpUntil ([&] { return (box = openDialog (title)) != nullptr; });
+        return box;
+    }
+
+    // A click on the component (at a point of its own, else its centre)
+    // once a click there reaches it: a dialog that JUCE shows can still wait
+    // for the window manager to map it, and a click before that lands on
+    // whatever is below. Its effect is for the caller to wait for.
+    static void clickOn (const juce::Component& c, std::optional<juce::Point<int>> local = {})
+    {
+        juce::Point<int> at;
+        const bool reaches = xtest::pumpUntil ([&]
+        {
+            at = c.localPointToGlobal (local.value_or (c.getLocalBounds().getCentre()));
+            return xtest::clickReaches (c, at);
+        });
+        ASSERT_TRUE (reaches) << "no click at " << at.toString() << " reaches the component";
+        ASSERT_TRUE (xtest::clickAt (at));
     }
 
     static juce::TextButton& buttonOf (juce::Component& box, const juce::String& text)
@@ -323,13 +329,18 @@ struct PresetBarEndToEndOnDisplay : PresetBarEndToEnd
         return testsupport::findChild<juce::TextButton> (box, [text] (const juce::TextButton& b) { return b.getButtonText() == text; });
     }
 
+    // A click on the dialog's button, which closes it.
     static void clickAndWaitForTheEnd (juce::Component& box, const juce::String& title, const juce::String& buttonText)
     {
-        clickOn (buttonOf (box, buttonText));
-        for (int waited = 0; waited < 3000 && dialogShows (title); waited += 50)
-            xtest::pump (50);
-        ASSERT_FALSE (dialogShows (title)) << "the dialog is still open";
-        xtest::pump (100);
+        ASSERT_NO_FATAL_FAILURE (clickOn (buttonOf (box, buttonText)));
+        ASSERT_TRUE (xtest::pumpUntil ([&] { return openDialog (title) == nullptr; })) << "the dialog is still open";
+    }
+
+    // A click on one of the bar's buttons, which answers its question.
+    void answer (juce::Button& button)
+    {
+        ASSERT_NO_FATAL_FAILURE (clickOn (button));
+        xtest::pumpUntil ([this] { return modeOf (*bar) != confirmingRow; });
     }
 
     // "Export current..." from the menu, then Save in the dialog, after the
@@ -342,12 +353,13 @@ struct PresetBarEndToEndOnDisplay : PresetBarEndToEnd
         if (typed.isNotEmpty())
         {
             auto& name = testsupport::findChild<juce::TextEditor> (*box);
-            clickOn (name);
+            ASSERT_NO_FATAL_FAILURE (clickOn (name));
+            ASSERT_TRUE (xtest::pumpUntil ([&] { return xtest::keysReach (name); })) << "the name field has no keyboard focus";
             ASSERT_TRUE (xtest::pressKey (XK_End));
             for (int i = name.getTotalNumChars(); i > 0; --i)
                 ASSERT_TRUE (xtest::pressKey (XK_BackSpace));
             ASSERT_TRUE (xtest::typeText (typed));
-            xtest::pump (100);
+            xtest::pumpUntil ([&] { return name.getText() == typed; });
             ASSERT_EQ (name.getText(), typed);
         }
         clickAndWaitForTheEnd (*box, "Export preset", "Save");
@@ -361,12 +373,12 @@ struct PresetBarEndToEndOnDisplay : PresetBarEndToEnd
         auto* box = dialogNamed ("Import preset");
         ASSERT_NE (box, nullptr) << "the import dialog did not open";
         juce::ListBox& list = testsupport::findChild<juce::FileListComponent> (*box);
-        for (int waited = 0; waited < 3000 && list.getModel()->getNumRows() == 0; waited += 50)
-            xtest::pump (50);
+        xtest::pumpUntil ([&] { return list.getModel()->getNumRows() > 0; });
         ASSERT_EQ (list.getModel()->getNumRows(), 1) << "the dialog does not list the file";
-        ASSERT_TRUE (xtest::clickAt (list.localAreaToGlobal (list.getRowPosition (0, false)).getCentre()));
-        xtest::pump (100);
-        ASSERT_EQ (testsupport::findChild<juce::TextEditor> (*box).getText(), fileName);
+        ASSERT_NO_FATAL_FAILURE (clickOn (list, list.getRowPosition (0, false).getCentre()));
+        auto& name = testsupport::findChild<juce::TextEditor> (*box);
+        xtest::pumpUntil ([&] { return name.getText().isNotEmpty(); });
+        ASSERT_EQ (name.getText(), fileName);
         clickAndWaitForTheEnd (*box, "Import preset", "Open");
     }
 };
@@ -403,7 +415,7 @@ TEST_F (PresetBarEndToEndOnDisplay, TheOfferedNameExportedAgainAsksBeforeReplaci
         exportThroughTheDialog();
         ASSERT_EQ (modeOf (*bar), confirmingRow);
         EXPECT_EQ (partsOf (*bar).messageLabel.getText(), "REPLACE  \"preset.mrvspreset\"  ?");
-        clickOn (yes ? partsOf (*bar).yesButton : partsOf (*bar).noButton);
+        answer (yes ? partsOf (*bar).yesButton : partsOf (*bar).noButton);
         EXPECT_EQ (modeOf (*bar), normalRow);
 
         ASSERT_TRUE (manager().importPresetFromFile (file));

@@ -128,6 +128,18 @@ Window findNamed (Display* display, Window parent, const juce::String& title)
     return found;
 }
 
+// The screen bounds of a viewable window; empty when it is not viewable.
+juce::Rectangle<int> boundsIfViewable (Display* display, Window window)
+{
+    XWindowAttributes a;
+    int screenX = 0, screenY = 0;
+    Window child = 0;
+    if (window == 0 || XGetWindowAttributes (display, window, &a) == 0 || a.map_state != IsViewable
+        || XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &screenX, &screenY, &child) == 0)
+        return {};
+    return { screenX, screenY, a.width, a.height };
+}
+
 // The X key symbol of a character.
 KeySym keySymbolFor (juce::juce_wchar c)
 {
@@ -154,6 +166,18 @@ static void deliver (Display* display, int milliseconds)
 void pump (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool pumpUntil (const std::function<bool()>& condition, int milliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+        pump (20);
+    }
+    return true;
 }
 
 juce::Image grabScreen (juce::Rectangle<int> area)
@@ -307,6 +331,7 @@ unsigned long windowAt (juce::Point<int> p)
     Connection x;
     if (x.display == nullptr)
         return 0;
+    const IgnoredXErrors ignored (x.display);   // a window manager's frame may go while the walk passes it
     const auto root = DefaultRootWindow (x.display);
     Window found = 0;
     for (Window w = root;;)
@@ -328,6 +353,34 @@ bool setInputFocus (unsigned long window)
     XSetInputFocus (x.display, (Window) window, RevertToParent, CurrentTime);
     XSync (x.display, False);
     return true;
+}
+
+juce::Rectangle<int> viewableBounds (unsigned long window)
+{
+    Connection x;
+    if (x.display == nullptr)
+        return {};
+    const IgnoredXErrors ignored (x.display);   // the window may be gone
+    return boundsIfViewable (x.display, (Window) window);
+}
+
+bool clickReaches (const juce::Component& c, juce::Point<int> p)
+{
+    auto* peer = c.getPeer();
+    if (peer == nullptr || ! c.isShowing())
+        return false;
+    const auto window = (unsigned long) peer->getNativeHandle();
+    if (windowAt (p) != window || viewableBounds (window) != peer->getBounds())
+        return false;
+    auto& top = peer->getComponent();
+    const auto* hit = top.getComponentAt (top.getLocalPoint (nullptr, p));
+    return hit == &c || c.isParentOf (hit);
+}
+
+bool keysReach (const juce::Component& c)
+{
+    auto* peer = c.getPeer();
+    return peer != nullptr && c.hasKeyboardFocus (false) && inputFocusWindow() == (unsigned long) peer->getNativeHandle();
 }
 
 juce::Rectangle<int> topmostMenuWindow()
@@ -363,15 +416,7 @@ juce::Rectangle<int> windowNamed (const juce::String& title)
     if (x.display == nullptr)
         return {};
     const IgnoredXErrors ignored (x.display);
-    const auto root = DefaultRootWindow (x.display);
-    const auto window = findNamed (x.display, root, title);
-    XWindowAttributes a;
-    int screenX = 0, screenY = 0;
-    Window child = 0;
-    if (window == 0 || XGetWindowAttributes (x.display, window, &a) == 0
-        || XTranslateCoordinates (x.display, window, root, 0, 0, &screenX, &screenY, &child) == 0)
-        return {};
-    return { screenX, screenY, a.width, a.height };
+    return boundsIfViewable (x.display, findNamed (x.display, DefaultRootWindow (x.display), title));
 }
 
 bool askToClose (const juce::String& title)

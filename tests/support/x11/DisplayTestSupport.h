@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // What the tests on a real X display need beyond JUCE: the pixels the server
 // shows, clicks and keys through the server's test extension (clicks reach
 // whichever window is under the pointer, including a plug-in's window
@@ -10,6 +12,11 @@
 namespace xtest
 {
     void pump (int milliseconds);
+    // Runs the message loop until the condition holds or the time is up;
+    // whether it held. A loaded machine can take seconds to map a window or
+    // to pass on a click, so tests wait for the state they need rather than
+    // for a fixed time.
+    bool pumpUntil (const std::function<bool()>& condition, int milliseconds = 10000);
 
     // What the X server shows in a screen rectangle.
     juce::Image grabScreen (juce::Rectangle<int> area);
@@ -38,6 +45,20 @@ namespace xtest
     unsigned long windowAt (juce::Point<int> screenPosition);
     // Gives a window the X input focus, as a window manager does.
     bool setInputFocus (unsigned long window);
+
+    // The screen bounds of a window while it is viewable; empty otherwise.
+    juce::Rectangle<int> viewableBounds (unsigned long window);
+
+    // Whether a click at the screen position reaches the component: the
+    // server shows the component's window there (mapped, uncovered, where
+    // JUCE believes it is; JUCE's coordinates taken as the server's, as on
+    // a display at 100 %) and JUCE finds the component under that point.
+    // The window manager maps a new window in its own time; a click before
+    // that lands on whatever is below.
+    bool clickReaches (const juce::Component&, juce::Point<int> screenPosition);
+    // Whether keys sent now reach the component: it has JUCE's keyboard
+    // focus, and its window the server's input focus.
+    bool keysReach (const juce::Component&);
 
     // The topmost mapped override-redirect window (a menu), in screen
     // coordinates; empty when there is none.
