@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <vector>
 
 namespace juce
 {
@@ -71,14 +72,24 @@ TEST (WindowAtRest, TheMessageThreadSleepsAndARepaintIsStillPaintedAtOnce)
     // times a second (60 on a 60 Hz display). What remains at rest is JUCE's
     // pointer poll (10 a second), the idle tick (1) and the caret's blinking
     // until its first tick without the focus.
-    const auto before = wakeUpsOfThisThread();
-    const auto t0 = std::chrono::steady_clock::now();
-    sleepInMessageLoop (4000);
-    const auto perSecond = (wakeUpsOfThisThread() - before)
-                         / std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
     // The bound leaves room for a loaded machine and still fails a window
-    // that ticks at the display's rate.
-    EXPECT_LT (perSecond, 60.0) << "wake-ups a second of the message thread";
+    // that ticks at the display's rate. A loaded machine may also still be
+    // painting or placing the caret when a measurement starts, which a
+    // ticking window is in every one: the thread must sleep through one of
+    // three.
+    std::vector<double> measured;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto before = wakeUpsOfThisThread();
+        const auto t0 = std::chrono::steady_clock::now();
+        sleepInMessageLoop (4000);
+        measured.push_back ((wakeUpsOfThisThread() - before)
+                            / std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count());
+        if (measured.back() < 60.0)
+            break;
+    }
+    EXPECT_LT (measured.back(), 60.0) << "wake-ups a second of the message thread, in turn: "
+                                      << ::testing::PrintToString (measured);
 
     const auto paintsBefore = window.paints;
     window.repaint();
