@@ -9,6 +9,7 @@
 
 #include "resources/MarvestaVersion.h"
 #include "editor/Meter.h"
+#include "editor/Readout.h"
 #include "editor/ThemeFontLoader.h"
 #include "kit/presets/PresetBar.h"
 #include "kit/theme/QuillsongLookAndFeel.h"
@@ -19,11 +20,6 @@
 #include "kit/widgets/QuillsongLedButton.h"
 
 class MarvestaProcessor;
-
-namespace marvesta::ui
-{
-    class PaintPass;
-}
 
 // The plug-in window's one content component: every control, meter, label
 // and link at fixed positions of a 960 x 600 design area (the editor scales
@@ -75,18 +71,8 @@ public:
     // source up, else a painted zone; handed to the help bar when it changed.
     void updateHelpKey (juce::Point<int> position, juce::Component* source);
 
-    // The five readouts that the refresh keeps up to date and paint writes:
-    // the short-term loudness in and out and the gain reduction above the
-    // meters, the output's integrated loudness and true peak below them.
-    enum class Readout
-    {
-        in,
-        out,
-        gainReduction,
-        integrated,
-        truePeak   // the last
-    };
-    static constexpr size_t numReadouts = (size_t) Readout::truePeak + 1;
+    // The five readouts that the refresh keeps up to date and paint writes.
+    using Readout = marvesta::ui::Readout;
 
     // The text of a readout as paint writes it.
     juce::String getReadoutText (Readout readout) const;
@@ -166,7 +152,7 @@ private:
           outTruePeakDbtp = 0.0f, grDb = 0.0f;
     // What paint writes for the five readouts: their texts as of the last
     // refresh, made again only when a value changed.
-    std::array<juce::String, numReadouts> readoutTexts;
+    std::array<juce::String, marvesta::ui::numReadouts> readoutTexts;
     double learnStartTimeMs = 0.0;
     int lastLearnState = 0;
     ChildMouseForwarder childMouseForwarder { *this };
@@ -185,7 +171,7 @@ private:
     void refreshModeButtons (bool master, float targetLufs);
     void refreshMetersAndReadouts (bool master, float targetLufs, float targetGr);
     void refreshLearnLines();
-    void repaintChangedReadouts (const std::array<float, numReadouts>& shownValues);
+    void repaintChangedReadouts (const std::array<float, marvesta::ui::numReadouts>& shownValues);
 
     // The constructor's parts: each sets up one group of children.
     void setUpHeader();
@@ -194,14 +180,6 @@ private:
     void setUpLearnLines();
     void setUpMeters();
 
-    // paint's pieces, back to front, each drawn where the pass's clip reaches.
-    using PaintPass = marvesta::ui::PaintPass;
-    void paintBackground (const PaintPass&) const;
-    void paintMeterBox (const PaintPass&) const;
-    void paintLeftColumn (const PaintPass&) const;
-    void paintRightColumn (const PaintPass&) const;
-    void paintMeterScales (const PaintPass&) const;
-    void paintReadouts (const PaintPass&) const;
     // The knob whose open value editor the component is, or null.
     QuillsongKnob* knobOwningValueEditor (const juce::Component* component);
     void onUiSizeChanged();
